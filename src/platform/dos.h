@@ -1,0 +1,71 @@
+// The DOS services the interpreter relies on: files by handle (with DOS
+// names mapped onto a case-sensitive host), memory blocks in the arena,
+// printer, date, environment and standard output.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include "platform/clock.h"
+#include "platform/memory.h"
+
+namespace lectern {
+
+class Host;
+
+enum class OpenMode { read, write, read_write };
+
+class Dos {
+  public:
+    // The arena of DOS memory blocks runs from arena_start up to arena_end
+    // (paragraphs).
+    Dos(Memory& memory, uint16_t arena_start, uint16_t arena_end);
+    ~Dos();
+
+    // --- names ---
+    // Host path for a DOS file name: drive letter dropped, "\" becomes "/",
+    // and when no file has the exact name, a directory entry that matches it
+    // ignoring ASCII case.
+    std::string map_name(const std::string& dos_name) const;
+    bool exists(const std::string& dos_name) const;  // files only
+
+    // --- files by handle (handles are small non-negative numbers; -1 fails) ---
+    int open(const std::string& dos_name, OpenMode mode);
+    int create(const std::string& dos_name);  // create or truncate, read/write
+    // Read/write between a handle and the virtual PC's memory; return the
+    // count transferred (0 on error for read; short count on error for write).
+    uint32_t read(int handle, uint16_t segment, uint16_t offset, uint32_t count);
+    uint32_t write(int handle, uint16_t segment, uint16_t offset, uint32_t count);
+    // Host-memory forms for services that work on host buffers.
+    uint32_t read_bytes(int handle, uint8_t* dest, uint32_t count);
+    uint32_t write_bytes(int handle, const uint8_t* src, uint32_t count);
+    // Seek from the start (whence 0), current (1) or end (2); returns the new
+    // position or -1.
+    int64_t seek(int handle, int64_t offset, int whence);
+    int64_t size(int handle);
+    void close(int handle);
+
+    // --- memory blocks (function 0x48 / 0x49) ---
+    uint16_t allocate_paragraphs(uint16_t count);  // 0 when refused
+    void free_paragraphs(uint16_t segment);
+    uint16_t largest_free() const;
+
+    // --- devices and the rest ---
+    void set_printer(std::FILE* printer) { printer_ = printer; }
+    void printer_output(uint8_t code);  // function 0x05
+    void set_serial_output(std::FILE* out) { serial_ = out; }
+    std::optional<std::string> environment(const char* name) const;
+
+  private:
+    struct File;
+    Memory& memory_;
+    uint16_t arena_start_, arena_end_;
+    std::map<uint16_t, uint16_t> blocks_;  // segment -> paragraphs
+    std::map<int, File*> files_;
+    int next_handle_ = 5;  // 0-4 are the standard handles on DOS
+    std::FILE* printer_ = nullptr;
+    std::FILE* serial_ = nullptr;
+};
+
+}  // namespace lectern

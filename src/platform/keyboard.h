@@ -1,0 +1,27 @@
+// The BIOS keyboard ring buffer, kept in the BIOS data area exactly as a
+// PC keeps it: 16-bit key words (scan code * 256 + character) between the
+// start and end words, read at the head and written at the tail. Stepping
+// the head back re-offers the key read last.
+#pragma once
+#include <cstdint>
+#include "platform/memory.h"
+
+namespace lectern {
+
+class Keyboard {
+  public:
+    explicit Keyboard(Memory& memory) : memory_(memory) {}
+    void reset();                // empty buffer at 0040:001E..003E
+    bool push(uint16_t key_word);  // false when the buffer is full
+    bool empty() const;
+    uint16_t peek() const;       // key word at the head; buffer must not be empty
+    uint16_t pop();              // removes the key at the head; buffer must not be empty
+    void unread();               // head back by one entry, wrapping start -> end first
+
+  private:
+    uint16_t word(uint16_t offset) const;
+    void set_word(uint16_t offset, uint16_t value);
+    Memory& memory_;
+};
+
+}  // namespace lectern

@@ -1,0 +1,85 @@
+// The virtual PC: the 1 MiB address space and its devices. The interpreter
+// reaches the world only through this object; hosts drive it from above.
+//
+// Memory map (paragraphs):
+//   0000        interrupt vectors
+//   0040        BIOS data area
+//   kDataSegment  the interpreter's data segment (64 KiB)
+//   kArenaStart .. memory end   DOS memory blocks
+//   A000        EGA planes, B800 text and CGA memory, F000 ROM
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include "platform/clock.h"
+#include "platform/dos.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/memory.h"
+#include "platform/ports.h"
+#include "platform/video.h"
+
+namespace lectern {
+
+constexpr uint16_t kDataSegment = 0x0200;
+constexpr uint16_t kArenaStart = 0x1200;
+constexpr uint16_t kRomFontOffset = 0xFA6E;  // at F000
+constexpr uint16_t kModelByteOffset = 0xFFFE;  // at F000
+constexpr uint8_t kMachineModel = 0xFC;        // an AT-class machine
+
+struct MachineConfig {
+    unsigned memory_kb = 640;
+    std::optional<uint32_t> start_ticks;  // default: the host's time of day
+    std::optional<Date> date;             // default: the host's date
+    bool virtual_time = false;
+};
+
+class Machine {
+  public:
+    explicit Machine(const MachineConfig& config);
+
+    Memory memory;
+    Clock clock;
+    Keyboard keyboard;
+    VideoAdapter video;
+    Ports ports;
+    Dos dos;
+    Host* host = nullptr;
+
+    // Bytes of the data segment usable as RAM (less than 64 KiB when
+    // --memory is too small to hold all of it).
+    uint32_t data_segment_size() const { return data_segment_size_; }
+
+    // Interrupt 0x1A function 0: ticks since midnight; keeps 0040:006C true.
+    uint32_t read_ticks();
+    // Interrupt 0x16 function 0: wait for a key word and take it.
+    uint16_t bios_read_key();
+    // DOS function 0x0B: is a key waiting? A Ctrl-C at the head of the
+    // buffer is a break request, which ends the process as DOS would.
+    bool dos_key_ready();
+    // Wait until a key is waiting or the clock reaches deadline_ms. Returns
+    // true when a key is waiting.
+    bool wait_key_until(std::optional<uint64_t> deadline_ms);
+    // The moment at which the tick count, counted on from `start` ticks
+    // (a value of read_ticks), has grown by `ticks`.
+    uint64_t deadline_after_ticks(uint32_t start, uint64_t ticks) const;
+    // Let `ms` of time pass unless a key arrives first (delays of T:S d, G: w
+    // and S:, which a key does not cut short: callers loop to the deadline).
+    void sleep_until(uint64_t deadline_ms);
+
+    // DOS standard output (handle 1).
+    void write_stdout(const char* text, size_t length);
+    void write_stdout(const std::string& text) { write_stdout(text.data(), text.size()); }
+
+    // DOS process exit: the host finishes, then the process ends.
+    [[noreturn]] void exit(int code);
+
+  private:
+    void poll_host();
+    uint32_t data_segment_size_ = 0;
+    uint32_t polls_ = 0;
+    uint64_t last_pump_ms_ = 0;
+};
+
+}  // namespace lectern
