@@ -36,6 +36,11 @@ class Clock {
     uint32_t start_ticks() const { return start_ticks_; }
     Date date() const;
 
+    // The host's local time of day as a BIOS tick count, and its date: the
+    // defaults when a run gives no start time.
+    static uint32_t host_ticks_now();
+    static Date host_date_now();
+
   private:
     uint32_t start_ticks_;
     Date start_date_;

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+
 #include "platform/clock.h"
 #include "platform/memory.h"
 
@@ -29,6 +30,9 @@ class Dos {
     // ignoring ASCII case.
     std::string map_name(const std::string& dos_name) const;
     bool exists(const std::string& dos_name) const;  // files only
+    // PRN, LPT1, AUX, COM1 and NUL, in any directory and with any extension,
+    // are devices rather than files.
+    static bool is_device(const std::string& dos_name);
 
     // --- files by handle (handles are small non-negative numbers; -1 fails) ---
     int open(const std::string& dos_name, OpenMode mode);
@@ -47,9 +51,12 @@ class Dos {
     void close(int handle);
 
     // --- memory blocks (function 0x48 / 0x49) ---
+    // Each block is preceded by a one-paragraph header, as DOS keeps its
+    // memory control blocks, so a block of n paragraphs takes n + 1 of the
+    // arena. A count of 0 gives a valid, empty block.
     uint16_t allocate_paragraphs(uint16_t count);  // 0 when refused
-    void free_paragraphs(uint16_t segment);
-    uint16_t largest_free() const;
+    void free_paragraphs(uint16_t segment);        // unknown segments are ignored
+    uint16_t largest_free() const;                 // the largest count that would succeed
 
     // --- devices and the rest ---
     void set_printer(std::FILE* printer) { printer_ = printer; }
@@ -62,8 +69,9 @@ class Dos {
     Memory& memory_;
     uint16_t arena_start_, arena_end_;
     std::map<uint16_t, uint16_t> blocks_;  // segment -> paragraphs
-    std::map<int, File*> files_;
-    int next_handle_ = 5;  // 0-4 are the standard handles on DOS
+    std::map<int, File*> files_;           // handles from 5 up: 0-4 are the standard handles on DOS
+    int add_file(File* file);
+    File* file(int handle) const;
     std::FILE* printer_ = nullptr;
     std::FILE* serial_ = nullptr;
 };

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+
 #include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/host.h"
@@ -24,7 +25,7 @@ namespace lectern {
 
 constexpr uint16_t kDataSegment = 0x0200;
 constexpr uint16_t kArenaStart = 0x1200;
-constexpr uint16_t kRomFontOffset = 0xFA6E;  // at F000
+constexpr uint16_t kRomFontOffset = 0xFA6E;    // at F000
 constexpr uint16_t kModelByteOffset = 0xFFFE;  // at F000
 constexpr uint8_t kMachineModel = 0xFC;        // an AT-class machine
 
@@ -64,8 +65,9 @@ class Machine {
     // The moment at which the tick count, counted on from `start` ticks
     // (a value of read_ticks), has grown by `ticks`.
     uint64_t deadline_after_ticks(uint32_t start, uint64_t ticks) const;
-    // Let `ms` of time pass unless a key arrives first (delays of T:S d, G: w
-    // and S:, which a key does not cut short: callers loop to the deadline).
+    // Let time pass until the clock reaches deadline_ms (delays of T:S d,
+    // G: w and S:). A key arriving does not cut it short. Virtual time jumps
+    // to the deadline; real time sleeps, pumping the host now and then.
     void sleep_until(uint64_t deadline_ms);
 
     // DOS standard output (handle 1).
@@ -79,7 +81,11 @@ class Machine {
     void poll_host();
     uint32_t data_segment_size_ = 0;
     uint32_t polls_ = 0;
+    // Polls between looks at the clock: grows while the polls come faster
+    // than once per millisecond, shrinks when they come slower.
+    uint32_t poll_stride_ = 1;
     uint64_t last_pump_ms_ = 0;
+    bool finished_ = false;
 };
 
 }  // namespace lectern

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <vector>
+
 #include "platform/memory.h"
 
 namespace lectern {
@@ -26,15 +27,15 @@ class VideoAdapter {
     explicit VideoAdapter(Memory& memory);
 
     // --- BIOS video services (interrupt 0x10) ---
-    void set_mode(uint8_t mode);                                   // 0x00, clears the screen
-    void set_cursor_type(uint8_t start_line, uint8_t end_line);     // 0x01
-    void set_cursor(uint8_t page, uint8_t row, uint8_t column);     // 0x02
-    CursorInfo cursor(uint8_t page) const;                          // 0x03
-    void select_page(uint8_t page);                                 // 0x05
+    void set_mode(uint8_t mode);                                 // 0x00, clears the screen
+    void set_cursor_type(uint8_t start_line, uint8_t end_line);  // 0x01
+    void set_cursor(uint8_t page, uint8_t row, uint8_t column);  // 0x02
+    CursorInfo cursor(uint8_t page) const;                       // 0x03
+    void select_page(uint8_t page);                              // 0x05
     // 0x06 / 0x07 on the displayed page; lines 0 clears the window.
     void scroll_up(uint8_t lines, uint8_t fill, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right);
     void scroll_down(uint8_t lines, uint8_t fill, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right);
-    uint16_t read_char_attr(uint8_t page) const;                     // 0x08: attr * 256 + char
+    uint16_t read_char_attr(uint8_t page) const;  // 0x08: attr * 256 + char
     void write_char_attr(uint8_t code, uint8_t attribute, uint8_t page, uint16_t count);  // 0x09
     void write_char(uint8_t code, uint8_t page, uint16_t count);                          // 0x0A
 
@@ -45,6 +46,7 @@ class VideoAdapter {
     uint8_t display_page() const;
     bool is_text_mode() const { return mode() < 4 || mode() == 7; }
     uint16_t page_size() const;  // bytes per text page
+    uint8_t page_count() const;  // pages that fit in the 16 KiB at B800 (at most 8)
 
     // Display memory of the displayed text page, for the hosts and dumps:
     // cell (row, column) as character and attribute.
@@ -62,6 +64,11 @@ class VideoAdapter {
     uint16_t bda16(uint16_t offset) const;
     void set_bda8(uint16_t offset, uint8_t value);
     void set_bda16(uint16_t offset, uint16_t value);
+    void scroll(bool up, uint8_t lines, uint8_t fill, uint8_t top, uint8_t left, uint8_t bottom,
+                uint8_t right);
+    // Character (and, when `attribute` is given, attribute) into `count`
+    // cells from the cursor of `page`.
+    void write_cells(uint8_t code, const uint8_t* attribute, uint8_t page, uint16_t count);
     uint8_t* page_cells(uint8_t page);
     const uint8_t* page_cells(uint8_t page) const;
     Memory& memory_;

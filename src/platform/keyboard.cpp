@@ -1,0 +1,53 @@
+#include "platform/keyboard.h"
+
+#include "platform/bios_data.h"
+
+namespace lectern {
+
+namespace {
+// A PC BIOS puts its 16-entry ring right after the head and tail words.
+constexpr uint16_t kBufferStart = bda::kKeyboardBuffer;
+constexpr uint16_t kBufferEnd = bda::kKeyboardBuffer + 32;
+}  // namespace
+
+uint16_t Keyboard::word(uint16_t offset) const { return memory_.read16(bda::kSegment, offset); }
+void Keyboard::set_word(uint16_t offset, uint16_t value) { memory_.write16(bda::kSegment, offset, value); }
+
+void Keyboard::reset() {
+    set_word(bda::kKeyboardStart, kBufferStart);
+    set_word(bda::kKeyboardEnd, kBufferEnd);
+    set_word(bda::kKeyboardHead, kBufferStart);
+    set_word(bda::kKeyboardTail, kBufferStart);
+}
+
+bool Keyboard::push(uint16_t key_word) {
+    const uint16_t tail = word(bda::kKeyboardTail);
+    uint16_t next = uint16_t(tail + 2);
+    if (next >= word(bda::kKeyboardEnd)) next = word(bda::kKeyboardStart);
+    // One slot always stays free so that head == tail means empty.
+    if (next == word(bda::kKeyboardHead)) return false;
+    set_word(tail, key_word);
+    set_word(bda::kKeyboardTail, next);
+    return true;
+}
+
+bool Keyboard::empty() const { return word(bda::kKeyboardHead) == word(bda::kKeyboardTail); }
+
+uint16_t Keyboard::peek() const { return word(word(bda::kKeyboardHead)); }
+
+uint16_t Keyboard::pop() {
+    const uint16_t head = word(bda::kKeyboardHead);
+    const uint16_t key_word = word(head);
+    uint16_t next = uint16_t(head + 2);
+    if (next >= word(bda::kKeyboardEnd)) next = word(bda::kKeyboardStart);
+    set_word(bda::kKeyboardHead, next);
+    return key_word;
+}
+
+void Keyboard::unread() {
+    uint16_t head = word(bda::kKeyboardHead);
+    if (head == word(bda::kKeyboardStart)) head = word(bda::kKeyboardEnd);
+    set_word(bda::kKeyboardHead, uint16_t(head - 2));
+}
+
+}  // namespace lectern

@@ -1,0 +1,137 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/bios_data.h"
+
+namespace lectern {
+
+namespace {
+constexpr uint16_t kConventionalEnd = 0xA000;  // paragraphs: display memory starts here
+constexpr uint16_t kRomSegment = 0xF000;
+constexpr uint16_t kDataSegmentBytes = 0xFFFF;  // + 1: a whole segment
+// One diskette drive, 80 x 25 colour as the initial video mode, one serial
+// port and one printer.
+constexpr uint16_t kEquipmentWord = 0x4221;
+constexpr uint32_t kMaxPollStride = 256;
+// Longest real-time nap while sleeping, so that a window or terminal host
+// still gets its events pumped.
+constexpr uint64_t kMaxNapMs = 10;
+
+uint16_t conventional_end(unsigned memory_kb) {
+    return uint16_t(std::min<uint32_t>(uint32_t(memory_kb) * 64, kConventionalEnd));
+}
+}  // namespace
+
+Machine::Machine(const MachineConfig& config)
+    : clock(config.start_ticks ? *config.start_ticks : Clock::host_ticks_now(),
+            config.date ? *config.date : Clock::host_date_now(), config.virtual_time),
+      keyboard(memory),
+      video(memory),
+      dos(memory, kArenaStart, std::max(conventional_end(config.memory_kb), kArenaStart)) {
+    const uint32_t memory_end = uint32_t(conventional_end(config.memory_kb)) * 16;
+    const uint32_t data_start = uint32_t(kDataSegment) * 16;
+    data_segment_size_ =
+        memory_end > data_start ? std::min<uint32_t>(memory_end - data_start, kDataSegmentBytes + 1u) : 0;
+
+    memory.write16(bda::kSegment, bda::kEquipment, kEquipmentWord);
+    memory.write16(bda::kSegment, bda::kMemoryKb, uint16_t(std::min(config.memory_kb, 640u)));
+    memory.write8(bda::kSegment, bda::kKeyboardFlags, 0);
+    keyboard.reset();
+    video.set_mode(3);
+    memory.write8(kRomSegment, kModelByteOffset, kMachineModel);
+    // Vector 0x1F (the table of high character patterns) starts out null.
+    memory.write16(0, 0x1F * 4, 0);
+    memory.write16(0, 0x1F * 4 + 2, 0);
+    read_ticks();
+}
+
+uint32_t Machine::read_ticks() {
+    const uint32_t ticks = clock.ticks();
+    memory.write16(bda::kSegment, bda::kTickCount, uint16_t(ticks));
+    memory.write16(bda::kSegment, bda::kTickCount + 2, uint16_t(ticks >> 16));
+    return ticks;
+}
+
+uint16_t Machine::bios_read_key() {
+    while (keyboard.empty()) host->wait(*this, std::nullopt);
+    return keyboard.pop();
+}
+
+void Machine::poll_host() {
+    if (host == nullptr || !host->wants_pump()) return;
+    if (++polls_ < poll_stride_) return;
+    polls_ = 0;
+    const uint64_t now = clock.now_ms();
+    if (now == last_pump_ms_) {
+        poll_stride_ = std::min(poll_stride_ * 2, kMaxPollStride);
+        return;
+    }
+    if (poll_stride_ > 1) poll_stride_ /= 2;
+    last_pump_ms_ = now;
+    host->pump(*this);
+}
+
+bool Machine::dos_key_ready() {
+    poll_host();
+    if (keyboard.empty()) return false;
+    if ((keyboard.peek() & 0xFF) == 0x03) {
+        // DOS checks for Ctrl-C on a status call; its default break handler
+        // echoes ^C and ends the process.
+        keyboard.pop();
+        write_stdout("^C\n");
+        exit(0);
+    }
+    return true;
+}
+
+bool Machine::wait_key_until(std::optional<uint64_t> deadline_ms) {
+    while (keyboard.empty()) {
+        if (deadline_ms && clock.now_ms() >= *deadline_ms) return false;
+        host->wait(*this, deadline_ms);
+    }
+    return true;
+}
+
+uint64_t Machine::deadline_after_ticks(uint32_t start, uint64_t ticks) const {
+    // Place `start` on the unwrapped tick line: it lies at most a day back.
+    const uint64_t since_start = clock.ticks_since_start();
+    const uint32_t now = uint32_t((clock.start_ticks() + since_start) % kTicksPerDay);
+    const uint64_t behind = (uint64_t(now) + kTicksPerDay - start % kTicksPerDay) % kTicksPerDay;
+    const int64_t target = int64_t(since_start) - int64_t(behind) + int64_t(ticks);
+    return target <= 0 ? 0 : clock.ms_at_ticks_since_start(uint64_t(target));
+}
+
+void Machine::sleep_until(uint64_t deadline_ms) {
+    if (clock.is_virtual()) {
+        clock.advance_to_ms(deadline_ms);
+        return;
+    }
+    for (uint64_t now = clock.now_ms(); now < deadline_ms; now = clock.now_ms()) {
+        if (host != nullptr && host->wants_pump()) host->pump(*this);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(deadline_ms - now, kMaxNapMs)));
+    }
+}
+
+void Machine::write_stdout(const char* text, size_t length) {
+    if (host != nullptr) {
+        host->write_stdout(text, length);
+    } else {
+        std::fwrite(text, 1, length, stdout);
+    }
+}
+
+void Machine::exit(int code) {
+    if (!finished_) {
+        finished_ = true;
+        if (host != nullptr) host->finish(*this, code);
+    }
+    std::fflush(nullptr);
+    std::exit(code);
+}
+
+}  // namespace lectern
