@@ -1,0 +1,418 @@
+#!/usr/bin/env python3
+"""End-to-end program tests for lectern.
+
+    run_programs.py --lectern PATH --pixtool PATH [--jobs N] DIR_OR_FILE...
+
+Every *.pil file directly inside a DIR (or named itself) is one test: a plain
+program that carries its own key script and expectations in remark lines.
+R: does nothing when lectern runs the program, so the file runs unchanged.
+For each test the runner makes a temporary directory, scrambles the program
+(its lines ended by CR LF, as in a DOS text file, whatever line ends the test
+file has) into NAME.PIX there with pixtool (NAME is the file's stem in
+capitals), lays
+out the fixtures, runs
+
+    lectern --display=none --dump-screen=.. --dump-cells=.. --keys=.. NAME
+
+with that directory as the working directory, and checks every expectation.
+It prints one FAIL line per failing test, followed by the differences, and
+ends with the line "N passed, N failed"; the exit status is 1 when any test
+fails (or none is found).
+
+Directives, one per remark line, "R: name: value" (leading and trailing
+blanks of the value are dropped; write significant ones as escapes):
+
+  keys: SCRIPT          key script for --keys; repeated lines are joined
+  args: OPTIONS         extra lectern options (shell words), before the name
+  argv: WORDS           replaces the positional arguments (default: the stem
+                        of the test file); "R: argv:" with nothing gives none
+  env: NAME=VALUE       environment setting (PIPATH and LECTERN_PIX_KEY of
+                        the caller's environment are never passed on)
+  program: PATH         where the test's own text goes (default NAME.PIX);
+                        "none" leaves it out
+  pad-to: BYTES         pads the test's own text with remark lines and line
+                        ends to exactly BYTES bytes before it is written
+  file: DEST <- SRC     copies fixtures/SRC (beside the test file) to DEST
+  file: DEST            followed by block lines: the file's lines, each
+                        ended by CR LF (none at all: an empty file)
+                        A DEST ending in .PIX is scrambled on the way.
+  stdin: TEXT           standard input (escapes below); "self" is the
+                        test's own plain text
+  timeout: SECONDS      default 20
+  dump: none            run without --dump-screen and --dump-cells
+
+Expectations (a run is always checked for the exit status, standard output
+and standard error; by default 0, nothing and nothing):
+
+  exit: N
+  stdout: TEXT          exact standard output (escapes); lines are joined
+  stderr: TEXT          exact standard error (escapes); lines are joined
+  screen: ROW |TEXT     screen row ROW (from 0), trailing blanks ignored
+  screen: ROW           followed by block lines: rows ROW, ROW+1, ...
+  screen:               followed by block lines: the whole screen from row
+                        0; every row after the block must be blank
+  cells: ROW COL HHHH.. cells from (ROW, COL) on, each as --dump-cells
+                        writes it: character and attribute in hex
+  wrote: PATH text: T   a file the program left in its directory (escapes)
+  wrote: PATH hex: HH.. the same, as bytes in hex
+  video-sha1: HEX       SHA-1 of the --dump-video bytes
+
+Block lines are remark lines that begin with "|": "R: |Hello world". They
+belong to the directive above them.
+Escapes: \\n \\r \\t \\e \\\\ \\xHH.
+"""
+
+import argparse
+import concurrent.futures
+import hashlib
+import os
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+from dataclasses import dataclass, field
+from pathlib import Path
+
+SCREEN_ROWS = 25
+DEFAULT_TIMEOUT_S = 20
+MAX_DETAILS = 12  # difference lines shown for one failing test
+DIRECTIVE = re.compile(r"([a-z][a-z0-9-]*):(.*)$")
+BLOCK_DIRECTIVES = {"file", "screen"}
+KNOWN_DIRECTIVES = {
+    "keys", "args", "argv", "env", "program", "pad-to", "file", "stdin", "timeout", "dump",
+    "exit", "stdout", "stderr", "screen", "cells", "wrote", "video-sha1",
+}
+
+
+class TestError(Exception):
+    """A test file that cannot be understood."""
+
+
+def unescape(text):
+    out = bytearray()
+    i = 0
+    simple = {"n": b"\n", "r": b"\r", "t": b"\t", "e": b"\x1b", "\\": b"\\"}
+    while i < len(text):
+        ch = text[i]
+        if ch != "\\":
+            out += ch.encode("utf-8", "surrogateescape")
+            i += 1
+            continue
+        nxt = text[i + 1:i + 2]
+        if nxt in simple:
+            out += simple[nxt]
+            i += 2
+        elif nxt == "x" and re.fullmatch(r"[0-9a-fA-F]{2}", text[i + 2:i + 4]):
+            out.append(int(text[i + 2:i + 4], 16))
+            i += 4
+        else:
+            raise TestError(f"bad escape in {text!r}")
+    return bytes(out)
+
+
+@dataclass
+class Directive:
+    name: str
+    value: str
+    line: int
+    block: list = field(default_factory=list)
+
+
+@dataclass
+class Test:
+    path: Path
+    source: bytes
+    directives: list
+
+    @property
+    def name(self):
+        return self.path.name
+
+    @property
+    def program(self):
+        """The program text with DOS line ends, whatever the file has."""
+        return self.source.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+
+    def all(self, name):
+        return [d for d in self.directives if d.name == name]
+
+    def last(self, name):
+        found = self.all(name)
+        return found[-1] if found else None
+
+
+def parse_test(path):
+    source = path.read_bytes()
+    directives = []
+    for number, raw in enumerate(source.split(b"\n"), start=1):
+        line = raw.rstrip(b"\r").decode("utf-8", "surrogateescape").lstrip(" ")
+        if not line[:2].lower() == "r:":
+            continue
+        body = line[2:].lstrip(" ")
+        if body.startswith("|"):
+            if not directives or directives[-1].name not in BLOCK_DIRECTIVES:
+                raise TestError(f"line {number}: block line without a screen: or file: above it")
+            directives[-1].block.append(body[1:])
+            continue
+        match = DIRECTIVE.match(body)
+        if not match:
+            continue  # an ordinary remark
+        name, value = match.group(1), match.group(2).strip()
+        if name not in KNOWN_DIRECTIVES:
+            raise TestError(f"line {number}: unknown directive {name}:")
+        directives.append(Directive(name, value, number))
+    return Test(path, source, directives)
+
+
+def padded(source, size):
+    if len(source) > size:
+        raise TestError(f"pad-to: {size} is below the program's {len(source)} bytes")
+    if source and not source.endswith(b"\n"):
+        source += b"\r\n"
+    filler = bytearray()
+    remark = b"R:" + b"-" * 96 + b"\r\n"
+    while len(source) + len(filler) + len(remark) <= size:
+        filler += remark
+    # What is left is shorter than a remark line; control bytes between lines
+    # are skipped by the line fetch, so line ends make up the rest.
+    while len(source) + len(filler) < size:
+        filler += b"\r\n"[: size - len(source) - len(filler)]
+    return bytes(source + filler)
+
+
+class Runner:
+    def __init__(self, lectern, pixtool):
+        self.lectern = lectern
+        self.pixtool = pixtool
+
+    def environment(self, test):
+        env = {k: v for k, v in os.environ.items() if k not in ("PIPATH", "LECTERN_PIX_KEY")}
+        for d in test.all("env"):
+            key, sep, value = d.value.partition("=")
+            if not sep:
+                raise TestError(f"line {d.line}: env: needs NAME=VALUE")
+            env[key] = value
+        return env
+
+    def place(self, workdir, dest, content, env):
+        target = workdir / dest
+        target.parent.mkdir(parents=True, exist_ok=True)
+        if dest.upper().endswith(".PIX"):
+            plain = target.with_name(target.name + ".plain")
+            plain.write_bytes(content)
+            result = subprocess.run([self.pixtool, "scramble", str(plain), str(target)],
+                                    env=env, capture_output=True, text=True)
+            plain.unlink()
+            if result.returncode != 0:
+                raise TestError(f"pixtool failed on {dest}: {result.stderr.strip()}")
+        else:
+            target.write_bytes(content)
+
+    def lay_out(self, test, workdir, env):
+        program = test.program
+        pad = test.last("pad-to")
+        if pad:
+            program = padded(program, int(pad.value))
+        where = test.last("program")
+        dest = where.value if where else test.path.stem.upper() + ".PIX"
+        if dest != "none":
+            self.place(workdir, dest, program, env)
+        for d in test.all("file"):
+            dest, arrow, source = d.value.partition("<-")
+            dest = dest.strip()
+            if arrow:
+                if d.block:
+                    raise TestError(f"line {d.line}: file: with both <- and block lines")
+                content = (test.path.parent / "fixtures" / source.strip()).read_bytes()
+            else:
+                content = b"".join(line.encode("utf-8", "surrogateescape") + b"\r\n" for line in d.block)
+            self.place(workdir, dest, content, env)
+
+    def command(self, test, outdir):
+        cmd = [self.lectern, "--display=none"]
+        dump = test.last("dump")
+        if not (dump and dump.value == "none"):
+            cmd += [f"--dump-screen={outdir / 'screen.txt'}", f"--dump-cells={outdir / 'cells.txt'}"]
+        if test.last("video-sha1"):
+            cmd.append(f"--dump-video={outdir / 'video.bin'}")
+        keys = "".join(d.value for d in test.all("keys"))
+        if keys:
+            cmd.append(f"--keys={keys}")
+        for d in test.all("args"):
+            cmd += shlex.split(d.value)
+        argv = test.last("argv")
+        cmd += shlex.split(argv.value) if argv else [test.path.stem]
+        return cmd
+
+    def stdin_bytes(self, test):
+        d = test.last("stdin")
+        if not d:
+            return b""
+        return test.program if d.value == "self" else unescape(d.value)
+
+    def run(self, test):
+        """Returns a list of problems; empty when the test passes."""
+        with tempfile.TemporaryDirectory(prefix="lectern-") as tmp:
+            workdir, outdir = Path(tmp) / "run", Path(tmp) / "out"
+            workdir.mkdir()
+            outdir.mkdir()
+            env = self.environment(test)
+            self.lay_out(test, workdir, env)
+            timeout = float(test.last("timeout").value) if test.last("timeout") else DEFAULT_TIMEOUT_S
+            try:
+                result = subprocess.run(self.command(test, outdir), cwd=workdir, env=env,
+                                        input=self.stdin_bytes(test), capture_output=True,
+                                        timeout=timeout)
+            except subprocess.TimeoutExpired:
+                return [f"timed out after {timeout:g} s"]
+            return Checker(test, result, workdir, outdir).problems()
+
+
+class Checker:
+    def __init__(self, test, result, workdir, outdir):
+        self.test = test
+        self.result = result
+        self.workdir = workdir
+        self.outdir = outdir
+        self.found = []
+        self._screen = None
+        self._cells = None
+
+    def problems(self):
+        d = self.test.last("exit")
+        want_exit = int(d.value) if d else 0
+        if self.result.returncode != want_exit:
+            self.found.append(f"exit status {self.result.returncode}, expected {want_exit}")
+        self.check_stream("stdout", self.result.stdout)
+        self.check_stream("stderr", self.result.stderr)
+        for d in self.test.all("screen"):
+            self.check_screen(d)
+        for d in self.test.all("cells"):
+            self.check_cells(d)
+        for d in self.test.all("wrote"):
+            self.check_wrote(d)
+        d = self.test.last("video-sha1")
+        if d:
+            self.check_video(d)
+        return self.found
+
+    def check_stream(self, name, actual):
+        expected = b"".join(unescape(d.value) for d in self.test.all(name))
+        if actual != expected:
+            self.found.append(f"{name}: expected {expected!r}, got {actual!r}")
+
+    def dump_lines(self, filename):
+        path = self.outdir / filename
+        if not path.exists():
+            self.found.append(f"lectern wrote no {filename}")
+            return None
+        lines = path.read_text("utf-8", "replace").split("\n")
+        if lines and lines[-1] == "":
+            lines.pop()
+        return lines
+
+    def screen(self):
+        if self._screen is None:
+            self._screen = self.dump_lines("screen.txt")
+        return self._screen
+
+    def check_screen(self, d):
+        rows = self.screen()
+        if rows is None:
+            return
+        first_row, sep, inline = d.value.partition("|")
+        if sep:
+            expected = {int(first_row): inline}
+        else:
+            start = int(first_row) if first_row.strip() else 0
+            expected = {start + i: text for i, text in enumerate(d.block)}
+            if not first_row.strip():
+                expected.update({row: "" for row in range(len(d.block), SCREEN_ROWS)})
+        for row, want in sorted(expected.items()):
+            got = rows[row] if row < len(rows) else ""
+            if got.rstrip(" ") != want.rstrip(" "):
+                self.found.append(f"screen row {row}: expected {want.rstrip(' ')!r}, got {got!r}")
+
+    def check_cells(self, d):
+        if self._cells is None:
+            self._cells = self.dump_lines("cells.txt")
+        if self._cells is None:
+            return
+        words = d.value.split()
+        row, column, want = int(words[0]), int(words[1]), [w.lower() for w in words[2:]]
+        line = self._cells[row].split() if row < len(self._cells) else []
+        got = [c.lower() for c in line[column:column + len(want)]]
+        if got != want:
+            self.found.append(f"cells at row {row} column {column}: expected {' '.join(want)}, "
+                              f"got {' '.join(got)}")
+
+    def check_wrote(self, d):
+        name, form, data = re.match(r"(\S+)\s+(text|hex):\s?(.*)$", d.value).groups()
+        expected = unescape(data) if form == "text" else bytes.fromhex(data)
+        path = self.workdir / name
+        if not path.exists():
+            self.found.append(f"the program wrote no file {name}")
+        elif path.read_bytes() != expected:
+            self.found.append(f"{name}: expected {expected!r}, got {path.read_bytes()!r}")
+
+    def check_video(self, d):
+        path = self.outdir / "video.bin"
+        if not path.exists():
+            self.found.append("lectern wrote no video dump")
+            return
+        digest = hashlib.sha1(path.read_bytes()).hexdigest()
+        if digest != d.value.lower():
+            self.found.append(f"video-sha1: expected {d.value.lower()}, got {digest}")
+
+
+def collect(paths):
+    tests = []
+    for given in paths:
+        path = Path(given)
+        if path.is_file():
+            tests.append(path)
+        elif path.is_dir():
+            tests += sorted(p for p in path.iterdir() if p.suffix == ".pil" and p.is_file())
+        else:
+            print(f"note: {given} does not exist; skipped", file=sys.stderr)
+    return tests
+
+
+def run_one(runner, path):
+    try:
+        test = parse_test(path)
+        return runner.run(test)
+    except (TestError, ValueError, OSError, IndexError, AttributeError) as error:
+        return [f"bad test: {error}"]
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Runs lectern's end-to-end program tests.")
+    parser.add_argument("--lectern", required=True)
+    parser.add_argument("--pixtool", required=True)
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("paths", nargs="+", metavar="DIR_OR_FILE")
+    args = parser.parse_args()
+
+    runner = Runner(os.path.abspath(args.lectern), os.path.abspath(args.pixtool))
+    tests = collect(args.paths)
+    passed = failed = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        for path, problems in zip(tests, pool.map(lambda p: run_one(runner, p), tests)):
+            if problems:
+                failed += 1
+                print(f"FAIL {path}: {problems[0]}")
+                for problem in problems[1:MAX_DETAILS]:
+                    print(f"    {problem}")
+                if len(problems) > MAX_DETAILS:
+                    print(f"    ... and {len(problems) - MAX_DETAILS} more")
+            else:
+                passed += 1
+    sys.stdout.flush()
+    print(f"{passed} passed, {failed} failed")
+    return 0 if failed == 0 and passed > 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
