@@ -69,7 +69,7 @@ void HeadlessHost::finish(Machine& machine, int) {
         if (!write_file(*path, make(video)))
             std::fprintf(stderr, "lectern: cannot write %s\n", path->c_str());
     }
-    if (!any) {
+    if (!any && machine.screen_started) {
         const std::string screen = screen_text(video);
         std::fwrite(screen.data(), 1, screen.size(), stdout);
     }

@@ -47,6 +47,9 @@ class Machine {
     Ports ports;
     Dos dos;
     Host* host = nullptr;
+    // Set once the interpreter has put the screen into its first mode; the
+    // start-up messages end the run before that.
+    bool screen_started = false;
 
     // Bytes of the data segment usable as RAM (less than 64 KiB when
     // --memory is too small to hold all of it).

@@ -132,6 +132,22 @@ CursorInfo VideoAdapter::cursor(uint8_t page) const {
     return info;
 }
 
+void VideoAdapter::set_cga_palette(uint8_t bh, uint8_t bl) {
+    // The BIOS keeps the CGA colour select register in 0040:0066: bits 0-3
+    // the background/border colour, bit 5 the palette of modes 4 and 5.
+    uint8_t select = bda8(bda::kPalette);
+    if (bh == 0) {
+        select = uint8_t((select & 0xE0) | (bl & 0x1F));
+    } else {
+        select = uint8_t((select & ~0x20) | ((bl & 1) << 5));
+    }
+    set_bda8(bda::kPalette, select);
+}
+
+void VideoAdapter::set_palette_register(uint8_t index, uint8_t value) { palette_[index & 15] = uint8_t(value & 0x3F); }
+
+void VideoAdapter::set_border(uint8_t value) { border_ = uint8_t(value & 0x3F); }
+
 void VideoAdapter::select_page(uint8_t page) {
     if (page >= page_count()) return;
     set_bda8(bda::kActivePage, page);

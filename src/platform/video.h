@@ -38,6 +38,13 @@ class VideoAdapter {
     uint16_t read_char_attr(uint8_t page) const;  // 0x08: attr * 256 + char
     void write_char_attr(uint8_t code, uint8_t attribute, uint8_t page, uint16_t count);  // 0x09
     void write_char(uint8_t code, uint8_t page, uint16_t count);                          // 0x0A
+    // 0x0B: BH 0 sets the background (border in text modes) colour, BH 1
+    // picks CGA palette 0 or 1 of modes 4 and 5.
+    void set_cga_palette(uint8_t bh, uint8_t bl);
+    void set_palette_register(uint8_t index, uint8_t value);  // 0x10 / 0x00
+    void set_border(uint8_t value);                           // 0x10 / 0x01
+    uint8_t palette_register(uint8_t index) const { return palette_[index & 15]; }
+    uint8_t border() const { return border_; }
 
     // --- state ---
     uint8_t mode() const;
@@ -72,6 +79,10 @@ class VideoAdapter {
     uint8_t* page_cells(uint8_t page);
     const uint8_t* page_cells(uint8_t page) const;
     Memory& memory_;
+    // EGA attribute controller palette: colour number -> 6-bit rgbRGB value.
+    std::array<uint8_t, 16> palette_ = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                        0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+    uint8_t border_ = 0;
 };
 
 }  // namespace lectern

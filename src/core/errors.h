@@ -1,0 +1,12 @@
+// Run-time errors of the interpreted program and the one way out.
+#pragma once
+#include "core/interpreter.h"
+
+namespace lectern {
+
+void report_error(Interpreter& in, ErrorCode code);
+[[noreturn]] void stop_program(Interpreter& in);
+// The message as the user sees it (no trailing blanks).
+const char* error_text(ErrorCode code);
+
+}  // namespace lectern

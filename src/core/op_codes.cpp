@@ -1,0 +1,54 @@
+#include "core/op_codes.h"
+
+#include "core/labels.h"
+#include "core/program_statements.h"
+#include "screen/type.h"
+#include "values/compute.h"
+
+namespace lectern {
+
+namespace {
+
+// R: remark
+void remark_statement(Interpreter&) {}
+
+// Statements whose subsystems are still to come do nothing yet.
+void pending_statement(Interpreter&) {}
+
+#define LECTERN_STATEMENTS(X)          \
+    X('a', pending_statement)          \
+    X('c', compute_statement)          \
+    X('d', dimension_statement)        \
+    X('e', end_statement)              \
+    X('f', pending_statement)          \
+    X('g', pending_statement)          \
+    X('j', jump_statement)             \
+    X('k', pending_statement)          \
+    X('l', link_statement)             \
+    X('m', pending_statement)          \
+    X('n', pending_statement)          \
+    X('p', problem_statement)          \
+    X('r', remark_statement)           \
+    X('s', pending_statement)          \
+    X('t', type_statement)             \
+    X('u', use_statement)              \
+    X('v', pending_statement)          \
+    X('w', wait_statement)             \
+    X('x', execute_statement)
+
+struct Table {
+    StatementHandler handlers[128] = {};
+    constexpr Table() {
+#define LECTERN_ENTRY(letter, handler) handlers[letter] = handler;
+        LECTERN_STATEMENTS(LECTERN_ENTRY)
+#undef LECTERN_ENTRY
+    }
+};
+
+constexpr Table kTable;
+
+}  // namespace
+
+StatementHandler statement_handler(uint8_t op_code) { return op_code < 128 ? kTable.handlers[op_code] : nullptr; }
+
+}  // namespace lectern

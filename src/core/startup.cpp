@@ -1,0 +1,123 @@
+#include "core/startup.h"
+
+#include <cstring>
+
+#include "core/loading.h"
+#include "core/statement_loop.h"
+#include "values/values.h"
+
+namespace lectern {
+
+namespace {
+
+constexpr uint16_t kDefaultParagraphs = 2048;
+constexpr uint16_t kMaxParagraphs = 4096;
+constexpr uint16_t kZeroDigitParagraphs = 2112;
+constexpr uint32_t kFallbackBytes = 8224;
+constexpr uint32_t kFallbackCapacity = 8192;
+
+// Decimal as a 16-bit unsigned value: stops at the first non-digit, wraps.
+uint16_t command_number(const std::string& text) {
+    uint16_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        value = uint16_t(value * 10 + (c - '0'));
+    }
+    return value;
+}
+
+[[noreturn]] void message_and_end(Interpreter& in, const char* text) {
+    in.machine.write_stdout(text, std::strlen(text));
+    in.machine.exit(0);
+}
+
+bool allocate_tables(Interpreter& in) {
+    MemoryPool& pool = in.pool;
+    uint32_t string_size = in.program_capacity >= 32767 ? 8000 : 4096;
+    in.number_store = pool.allocate(1204);
+    in.string_space = pool.allocate(string_size + 16);
+    in.table_start = pool.allocate(5010);
+    in.variable_table = pool.allocate(3094);
+    in.operand_stack = pool.allocate(210);
+    if (!in.number_store || !in.string_space || !in.table_start || !in.variable_table || !in.operand_stack)
+        return false;
+    in.number_end = uint16_t(in.number_store + 1200);
+    in.string_space_end = uint16_t(in.string_space + string_size);
+    in.label_base = in.label_end = in.table_start;
+    return true;
+}
+
+void set_delay_constants(Interpreter& in) {
+    switch (in.machine.memory.read8(0xF000, kModelByteOffset)) {
+        case 0xFD: in.speed_count = 700; in.speed_float = 6.0f; break;
+        case 0xFC: in.speed_count = 6000; in.speed_float = 60.0f; break;
+        default: in.speed_count = 2000; in.speed_float = 25.0f; break;
+    }
+}
+
+void initialise(Interpreter& in) {
+    set_delay_constants(in);
+    std::memset(in.at(ds::kAnswerBuffer), 0, 257);
+    std::strcpy(reinterpret_cast<char*>(in.at(ds::kKeepFileName)), "k.rec");
+    create_system_variables(in);
+    reset_temporaries(in);
+    in.random_seed = uint32_t(int32_t(int16_t(in.machine.read_ticks() & 0xFFFF)));
+    in.machine.video.set_mode(0);
+    in.machine.screen_started = true;
+    in.screen = ScreenState{};
+    in.screen.cursor_end_line = int16_t(in.machine.video.cursor(0).end_line & 0x0F);
+}
+
+}  // namespace
+
+void start_interpreter(Interpreter& in, const StartOptions& options) {
+    Machine& m = in.machine;
+    const auto& args = options.arguments;
+    in.ds = m.memory.at(kDataSegment);
+    in.pool.init(in.ds, ds::kHeapStart, m.data_segment_size());
+    in.max_statements = options.max_statements;
+
+    bool handover = args.size() >= 3 && !args[0].empty() && args[0][0] >= '0' && args[0][0] <= '9';
+    uint16_t paragraphs = kDefaultParagraphs;
+    if (!handover && args.size() >= 2) {
+        uint32_t p = uint32_t(args[1].empty() ? 0 : (uint8_t(args[1][0]) & 15)) * 512;
+        paragraphs = p > kMaxParagraphs ? kMaxParagraphs : p == 0 ? kZeroDigitParagraphs : uint16_t(p);
+    }
+    in.main_segment = m.dos.allocate_paragraphs(paragraphs);
+    if (in.main_segment != 0) {
+        in.program_capacity = uint32_t(paragraphs) * 16 - 1;
+    } else {
+        uint16_t block = in.pool.allocate(kFallbackBytes);
+        if (block == 0) message_and_end(in, "RAM too small\n");
+        in.main_segment = uint16_t(kDataSegment + (block + 15) / 16);
+        in.program_capacity = kFallbackCapacity;
+    }
+    in.program_segment = in.main_segment;
+
+    if (args.empty()) message_and_end(in, "V4.1\nMissing name\n");
+
+    if (handover) {
+        uint16_t length = command_number(args[2]);
+        if (length >= in.program_capacity) message_and_end(in, "Prog too long\n");
+        // No shared memory here: the parent pipes the text instead.
+        uint8_t* text = in.program_text();
+        size_t count = std::fread(text, 1, length, options.handover_input);
+        uint32_t n = 0;
+        while (n < count && text[n]) ++n;
+        in.program_length = uint16_t(n);
+    } else {
+        std::string name = args[0] + ".PIX";
+        in.program_length = load_program_file(in, in.main_segment, name, true, in.program_capacity);
+        if (in.program_length == 0)
+            in.program_length =
+                load_program_file(in, in.main_segment, find_on_path(in, name, "PIPATH"), true, in.program_capacity);
+        if (in.program_length == 0) message_and_end(in, "Not found\n");
+    }
+    if (in.program_length >= in.program_capacity) message_and_end(in, "Prog too long\n");
+
+    if (!allocate_tables(in)) message_and_end(in, "RAM too small\n");
+    initialise(in);
+    statement_loop(in);
+}
+
+}  // namespace lectern

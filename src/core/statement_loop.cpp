@@ -1,0 +1,174 @@
+#include "core/statement_loop.h"
+
+#include <cstdio>
+
+#include "core/errors.h"
+#include "core/labels.h"
+#include "core/op_codes.h"
+#include "values/evaluator.h"
+#include "values/values.h"
+
+namespace lectern {
+
+namespace {
+
+constexpr int kLineMax = 257;
+
+inline uint8_t lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? uint8_t(c | 0x20) : c; }
+
+bool names_match(const uint8_t* a, const uint8_t* b) {
+    for (int i = 0; i < 6; ++i) {
+        if (a[i] != b[i]) return false;
+        if (a[i] == 0) return true;
+    }
+    return true;
+}
+
+enum class Head { run, skip };
+
+// Modifier letters after the op code; the first failing test skips the line.
+Head read_modifiers(Interpreter& in) {
+    for (;;) {
+        uint8_t c = lower(*in.scan);
+        switch (c) {
+            case 'y': if (!in.match_flag) return Head::skip; break;
+            case 'n': if (in.match_flag) return Head::skip; break;
+            case 'c': if (!in.condition_flag) return Head::skip; break;
+            case 'e': if (!in.error_flag) return Head::skip; break;
+            case 'h': in.head.hold_flag = true; break;
+            case 'j': in.head.j_flag = true; break;
+            case 's': in.head.s_flag = true; break;
+            case 'x': in.head.x_flag = true; break;
+            case 'p': in.head.p_flag = true; break;
+            case 'v': in.head.v_flag = true; break;
+            case 'i': in.file_direction = 'i'; break;
+            case 'o': in.file_direction = 'o'; break;
+            case 'r': break;
+            default:
+                if (c >= '0' && c <= '9') {
+                    if (to_int(in.number_at(in.variable(1).var_cell)) != c - '0') return Head::skip;
+                    break;
+                }
+                return Head::run;
+        }
+        ++in.scan;
+    }
+}
+
+// Steps from the label check to the dispatch, for the line in the LineBuffer.
+void run_line(Interpreter& in) {
+    for (;;) {
+        skip_blanks(in);
+        if (*in.scan == '*') {
+            define_label(in);
+        } else {
+            in.label_name[0] = 0;
+        }
+        if (in.current_line >= in.scanned_to) in.scanned_to = uint16_t(in.current_line + 1);
+        if (in.search_mode == SearchMode::label) {
+            if (in.label_name[0] == 0 || in.label_name[0] == 0xFD || !names_match(in.label_name, in.search_label))
+                return;
+            in.search_mode = SearchMode::none;
+        } else if (in.search_mode == SearchMode::offset) {
+            if (in.current_line < in.search_target) return;
+            in.search_mode = SearchMode::none;
+        }
+        skip_blanks(in);
+        if (*in.scan == 0) return;
+        uint8_t op = lower(*in.scan++);
+        if (op == ':') {
+            if (!in.type_continues) return;
+            in.type_continues = false;
+            op = 't';
+            --in.scan;
+        } else {
+            in.type_continues = false;
+            if (in.skip_to_problem) {
+                if (op != 'p') return;
+                in.skip_to_problem = false;
+            }
+            if (in.skip_to_match) {
+                if (op != 'm') return;
+                in.skip_to_match = false;
+            }
+            in.head = StatementHead{};
+            if (read_modifiers(in) == Head::skip) return;
+        }
+        in.head.op_code = op;
+        reset_temporaries(in);
+        if (*in.scan == '(') {
+            if (!evaluate(in)) {
+                report_error(in, ErrorCode::expression);
+                return;
+            }
+            in.condition_flag = pop_number(in) != 0.0f;
+            if (!in.condition_flag) return;
+        }
+        if (*in.scan != ':') {
+            report_error(in, ErrorCode::op_code);
+            return;
+        }
+        ++in.scan;
+        if (op != 't') skip_blanks(in);
+        StatementHandler handler = statement_handler(op);
+        if (!handler) {
+            report_error(in, ErrorCode::op_code);
+            return;
+        }
+        if (op != 'x') {
+            handler(in);
+            return;
+        }
+        in.no_write_back = true;
+        handler(in);
+        if (!in.x_line_ready) return;
+        in.x_line_ready = false;
+        // The executed string is now the line; run it without a fetch.
+    }
+}
+
+}  // namespace
+
+void fetch_line(Interpreter& in) {
+    if (in.next_line >= in.program_length) {
+        in.end_of_text = true;
+        return;
+    }
+    in.current_line = in.next_line;
+    const uint8_t* text = in.program_text();
+    uint32_t length = in.program_length;
+    uint32_t at = in.current_line;
+    uint8_t* out = in.line_buffer();
+    int n = 0;
+    while (at < length && text[at] >= 32) {
+        if (n < kLineMax) out[n++] = text[at];
+        ++at;
+    }
+    out[n] = 0;
+    out[n + 1] = 0;
+    in.scan = out;
+    // The line end is the control byte and the byte after it; further
+    // control bytes (blank lines, an end-of-file mark) are skipped.
+    at += 2;
+    while (at < length && text[at] < 32) ++at;
+    in.next_line = uint16_t(at > length ? length : at);
+}
+
+void statement_loop(Interpreter& in) {
+    for (;;) {
+        if (in.max_statements && ++in.statements_run > in.max_statements) {
+            std::fputs("lectern: statement budget used up\n", stderr);
+            in.machine.exit(4);
+        }
+        in.reported_line = -1;
+        in.no_write_back = false;
+        fetch_line(in);
+        if (in.end_of_text) {
+            end_of_text_reached(in);
+            continue;
+        }
+        run_line(in);
+    }
+}
+
+}  // namespace lectern

@@ -1,0 +1,182 @@
+// lectern [OPTION...] NAME [SIZE]            run NAME.PIX
+// lectern [OPTION...] SEGMENT OFFSET LENGTH  run a program handed over on standard input
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/interpreter.h"
+#include "core/startup.h"
+#include "host/headless.h"
+#include "host/key_script.h"
+#include "platform/machine.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: lectern [OPTION...] NAME [SIZE]\n"
+    "       lectern [OPTION...] SEGMENT OFFSET LENGTH   (program text on standard input)\n"
+    "Runs the lesson NAME.PIX.\n"
+    "\n"
+    "  --display=auto|window|terminal|none   where the screen goes (default auto)\n"
+    "  --keys=SCRIPT          scripted keystrokes\n"
+    "  --keys-file=PATH       scripted keystrokes from a file\n"
+    "  --dump-screen=PATH     write the final text screen as UTF-8\n"
+    "  --dump-cells=PATH      write the final screen cells as hex character+attribute\n"
+    "  --dump-video=PATH      write the final display memory\n"
+    "  --printer=PATH         where printer output goes\n"
+    "  --ticks=N              clock tick count at start\n"
+    "  --date=YYYY-MM-DD      the date\n"
+    "  --memory=KB            conventional memory size (default 640)\n"
+    "  --max-statements=N     end the run after N statements\n"
+    "  --help, --version\n";
+
+struct CommandLine {
+    lectern::MachineConfig machine;
+    lectern::OutputOptions output;
+    lectern::StartOptions start;
+    std::string display = "auto";
+    std::string keys;
+    bool have_keys = false;
+    bool keys_from_file = false;
+    std::string printer;
+};
+
+[[noreturn]] void bad_option(const std::string& message) {
+    std::fprintf(stderr, "lectern: %s\n", message.c_str());
+    std::exit(2);
+}
+
+bool read_unsigned(const std::string& text, uint64_t limit, uint64_t* out) {
+    if (text.empty() || text.size() > 19) return false;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + uint64_t(c - '0');
+    }
+    if (value > limit) return false;
+    *out = value;
+    return true;
+}
+
+std::optional<lectern::Date> read_date(const std::string& text) {
+    int y, m, d;
+    char tail;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return std::nullopt;
+    if (y < 1980 || y > 2099 || m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
+    return lectern::Date{y, m, d};
+}
+
+CommandLine parse(int argc, char** argv) {
+    CommandLine cl;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.rfind("--", 0) != 0) {
+            cl.start.arguments.push_back(arg);
+            continue;
+        }
+        auto eq = arg.find('=');
+        std::string name = arg.substr(0, eq);
+        std::string value = eq == std::string::npos ? "" : arg.substr(eq + 1);
+        bool has_value = eq != std::string::npos;
+        auto need_value = [&] {
+            if (!has_value || value.empty()) bad_option(name + " needs a value");
+        };
+        uint64_t number = 0;
+        if (name == "--help" && !has_value) {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (name == "--version" && !has_value) {
+            std::puts("lectern 0.1.0");
+            std::exit(0);
+        } else if (name == "--display") {
+            need_value();
+            if (value != "auto" && value != "window" && value != "terminal" && value != "none")
+                bad_option("--display must be auto, window, terminal or none");
+            cl.display = value;
+        } else if (name == "--keys") {
+            if (!has_value) bad_option("--keys needs a value");
+            cl.keys = value;
+            cl.have_keys = true;
+        } else if (name == "--keys-file") {
+            need_value();
+            std::ifstream file(value, std::ios::binary);
+            if (!file) bad_option("cannot read the keys file " + value);
+            std::stringstream contents;
+            contents << file.rdbuf();
+            std::string error;
+            auto script = lectern::parse_key_file(contents.str(), &error);
+            if (!script) bad_option("--keys-file: " + error);
+            cl.keys = contents.str();
+            cl.have_keys = true;
+            cl.keys_from_file = true;
+        } else if (name == "--dump-screen") {
+            need_value();
+            cl.output.dump_screen = value;
+        } else if (name == "--dump-cells") {
+            need_value();
+            cl.output.dump_cells = value;
+        } else if (name == "--dump-video") {
+            need_value();
+            cl.output.dump_video = value;
+        } else if (name == "--printer") {
+            need_value();
+            cl.printer = value;
+        } else if (name == "--ticks") {
+            if (!read_unsigned(value, 0x1800AF, &number)) bad_option("--ticks needs a tick count below 1573040");
+            cl.machine.start_ticks = uint32_t(number);
+        } else if (name == "--date") {
+            auto date = read_date(value);
+            if (!date) bad_option("--date needs a date as YYYY-MM-DD");
+            cl.machine.date = *date;
+        } else if (name == "--memory") {
+            if (!read_unsigned(value, 640, &number) || number < 1) bad_option("--memory needs a size in KB from 1 to 640");
+            cl.machine.memory_kb = unsigned(number);
+        } else if (name == "--max-statements") {
+            if (!read_unsigned(value, UINT64_MAX / 2, &number) || number < 1)
+                bad_option("--max-statements needs a positive count");
+            cl.start.max_statements = number;
+        } else {
+            bad_option("unknown option " + name);
+        }
+    }
+    return cl;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine cl = parse(argc, argv);
+    std::string error;
+    std::optional<lectern::KeyScript> script =
+        cl.keys_from_file ? lectern::parse_key_file(cl.keys, &error) : lectern::parse_key_script(cl.keys, &error);
+    if (!script) bad_option(std::string(cl.keys_from_file ? "--keys-file: " : "--keys: ") + error);
+
+    std::string pix_error;
+    lectern::PixKey pix_key = lectern::pix_key_from_environment(&pix_error);
+    if (!pix_error.empty()) bad_option(pix_error.substr(std::strlen("lectern: ")));
+
+    // Only the headless host exists so far; every display choice runs it.
+    cl.machine.virtual_time = true;
+    auto machine = std::make_unique<lectern::Machine>(cl.machine);
+    std::FILE* printer = nullptr;
+    if (!cl.printer.empty()) {
+        printer = std::fopen(cl.printer.c_str(), "wb");
+        if (!printer) bad_option("cannot write the printer file " + cl.printer);
+        machine->dos.set_printer(printer);
+    }
+    auto host = lectern::make_headless_host(std::move(*script), cl.output);
+    machine->host = host.get();
+
+    static lectern::Interpreter* interpreter = nullptr;  // lives until the process ends
+    interpreter = new lectern::Interpreter(*machine);
+    interpreter->pix_key = pix_key;
+    machine.release();
+    host.release();
+    lectern::start_interpreter(*interpreter, cl.start);
+}

@@ -1,0 +1,46 @@
+// The value model: variables, the number store, the string space, the
+// operand stack, in-text variable references and the conversions between
+// numbers and text.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "core/interpreter.h"
+
+namespace lectern {
+
+struct StringRef {
+    uint16_t text = 0;  // data-segment offset
+    uint16_t length = 0;
+};
+
+void create_system_variables(Interpreter& in);
+
+bool find_variable(Interpreter& in, bool with_subscript);
+// False when it reported an error.
+bool parse_subscript(Interpreter& in);
+bool read_number_literal(Interpreter& in);
+
+bool push_number(Interpreter& in, double value);
+bool push_string(Interpreter& in, uint16_t text, uint16_t length);
+bool push_reference(Interpreter& in, int variable_index);
+float pop_number(Interpreter& in);
+StringRef pop_string(Interpreter& in);
+void reset_temporaries(Interpreter& in);
+
+int16_t to_int(double value);
+// Converts text to a number; sets ErrorFlag when it holds no digit.
+float text_to_number(Interpreter& in, const uint8_t* text, uint32_t length);
+// "%g" with a three-digit exponent; writes into `out` (at least 16 bytes),
+// returns the length.
+int format_number(float value, char* out);
+// "%e" with a three-digit exponent.
+int format_exponent(float value, char* out, size_t size);
+
+// Length of the text of a string variable (up to its NUL, within capacity).
+uint16_t string_variable_length(Interpreter& in, const VariableEntry& v);
+// Room left in the string space.
+inline uint32_t string_room(const Interpreter& in) {
+    return in.temp_string_next < in.string_space_end ? uint32_t(in.string_space_end - in.temp_string_next) : 0;
+}
+
+}  // namespace lectern
