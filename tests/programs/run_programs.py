@@ -12,7 +12,8 @@ file has) into NAME.PIX there with pixtool (NAME is the file's stem in
 capitals), lays
 out the fixtures, runs
 
-    lectern --display=none --dump-screen=.. --dump-cells=.. --keys=.. NAME
+    lectern --display=none --max-statements=1000000 --dump-screen=..
+            --dump-cells=.. --keys=.. NAME
 
 with that directory as the working directory, and checks every expectation.
 It prints one FAIL line per failing test, followed by the differences, and
@@ -76,6 +77,9 @@ from pathlib import Path
 
 SCREEN_ROWS = 25
 DEFAULT_TIMEOUT_S = 20
+# A program that loops for ever ends at once with exit status 4 instead of
+# waiting for the timeout; a test may raise the budget with "R: args:".
+STATEMENT_BUDGET = 1_000_000
 MAX_DETAILS = 12  # difference lines shown for one failing test
 DIRECTIVE = re.compile(r"([a-z][a-z0-9-]*):(.*)$")
 BLOCK_DIRECTIVES = {"file", "screen"}
@@ -230,7 +234,7 @@ class Runner:
             self.place(workdir, dest, content, env)
 
     def command(self, test, outdir):
-        cmd = [self.lectern, "--display=none"]
+        cmd = [self.lectern, "--display=none", f"--max-statements={STATEMENT_BUDGET}"]
         dump = test.last("dump")
         if not (dump and dump.value == "none"):
             cmd += [f"--dump-screen={outdir / 'screen.txt'}", f"--dump-cells={outdir / 'cells.txt'}"]

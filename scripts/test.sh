@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds lectern from scratch and runs every test twice: in a normal build
+# (build/) and under AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-asan/). Exits non-zero when anything fails.
+set -uo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+[ "${CI:-}" = true ] && jobs=2
+
+"$root/scripts/setup.sh" || exit 1
+
+status=0
+summaries=()
+run_suite() {
+    local name="$1" dir="$2"
+    shift 2
+    echo "== $name: configure and build in $dir"
+    if ! cmake -S "$root" -B "$dir" "$@" >"$dir/configure.log" 2>&1; then
+        cat "$dir/configure.log"
+        summaries+=("$name: configure failed")
+        status=1
+        return
+    fi
+    if ! cmake --build "$dir" -j "$jobs"; then
+        summaries+=("$name: build failed")
+        status=1
+        return
+    fi
+    echo "== $name: tests"
+    local log="$dir/ctest.log"
+    if ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log"; then
+        :
+    fi
+    if ! grep -q "100% tests passed" "$log"; then
+        status=1
+    fi
+    summaries+=("$name: $(grep -E '^[0-9]+% tests passed' "$log" || echo 'no test summary')")
+    # ctest keeps every test's output there, passing ones included.
+    local programs
+    programs="$(grep -hE '^[0-9]+ passed, [0-9]+ failed$' "$dir/Testing/Temporary/LastTest"*.log 2>/dev/null | tail -n 1)"
+    [ -n "$programs" ] && summaries+=("$name, program tests: $programs")
+}
+
+mkdir -p "$root/build" "$root/build-asan"
+run_suite "normal build" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
+UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
+    run_suite "sanitizer build" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DLECTERN_SANITIZE=ON
+
+echo
+echo "== summary"
+for line in "${summaries[@]}"; do
+    echo "$line"
+done
+if [ "$status" -eq 0 ]; then
+    echo "all tests passed"
+else
+    echo "FAILED"
+fi
+exit "$status"
