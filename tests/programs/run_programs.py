@@ -34,8 +34,10 @@ blanks of the value are dropped; write significant ones as escapes):
   pad-to: BYTES         pads the test's own text with remark lines and line
                         ends to exactly BYTES bytes before it is written
   file: DEST <- SRC     copies fixtures/SRC (beside the test file) to DEST
+  file: DEST text: T    a file holding exactly the bytes T (escapes)
   file: DEST            followed by block lines: the file's lines, each
                         ended by CR LF (none at all: an empty file)
+  file: DEST pad-to: N  the same, padded like the program to N bytes
                         A DEST ending in .PIX is scrambled on the way.
   stdin: TEXT           standard input (escapes below); "self" is the
                         test's own plain text
@@ -185,6 +187,25 @@ def padded(source, size):
     return bytes(source + filler)
 
 
+FILE_FORM = re.compile(r"(\S+)(?:\s*<-\s*(\S+)|\s+text:\s?(.*)|\s+pad-to:\s*(\d+))?$")
+
+
+def file_content(test, d):
+    """The destination and the bytes of a file: directive."""
+    match = FILE_FORM.match(d.value)
+    if not match:
+        raise TestError(f"line {d.line}: cannot read file: {d.value}")
+    dest, source, text, pad = match.groups()
+    if (source is not None or text is not None) and d.block:
+        raise TestError(f"line {d.line}: file: {dest} has block lines and another content")
+    if source is not None:
+        return dest, (test.path.parent / "fixtures" / source).read_bytes()
+    if text is not None:
+        return dest, unescape(text)
+    content = b"".join(line.encode("utf-8", "surrogateescape") + b"\r\n" for line in d.block)
+    return dest, padded(content, int(pad)) if pad else content
+
+
 class Runner:
     def __init__(self, lectern, pixtool):
         self.lectern = lectern
@@ -223,15 +244,7 @@ class Runner:
         if dest != "none":
             self.place(workdir, dest, program, env)
         for d in test.all("file"):
-            dest, arrow, source = d.value.partition("<-")
-            dest = dest.strip()
-            if arrow:
-                if d.block:
-                    raise TestError(f"line {d.line}: file: with both <- and block lines")
-                content = (test.path.parent / "fixtures" / source.strip()).read_bytes()
-            else:
-                content = b"".join(line.encode("utf-8", "surrogateescape") + b"\r\n" for line in d.block)
-            self.place(workdir, dest, content, env)
+            self.place(workdir, *file_content(test, d), env)
 
     def command(self, test, outdir):
         cmd = [self.lectern, "--display=none", f"--max-statements={STATEMENT_BUDGET}"]
