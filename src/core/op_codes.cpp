@@ -2,6 +2,7 @@
 
 #include "core/labels.h"
 #include "core/program_statements.h"
+#include "screen/accept.h"
 #include "screen/type.h"
 #include "values/compute.h"
 
@@ -16,7 +17,7 @@ void remark_statement(Interpreter&) {}
 void pending_statement(Interpreter&) {}
 
 #define LECTERN_STATEMENTS(X)          \
-    X('a', pending_statement)          \
+    X('a', accept_statement)          \
     X('c', compute_statement)          \
     X('d', dimension_statement)        \
     X('e', end_statement)              \
@@ -25,7 +26,7 @@ void pending_statement(Interpreter&) {}
     X('j', jump_statement)             \
     X('k', pending_statement)          \
     X('l', link_statement)             \
-    X('m', pending_statement)          \
+    X('m', match_statement)          \
     X('n', pending_statement)          \
     X('p', problem_statement)          \
     X('r', remark_statement)           \
