@@ -61,7 +61,9 @@ and standard error; by default 0, nothing and nothing):
   video-sha1: HEX       SHA-1 of the --dump-video bytes
 
 Block lines are remark lines that begin with "|": "R: |Hello world". They
-belong to the directive above them.
+belong to the directive above them. Any other remark is prose, except that
+one starting with a lower-case word and a colon must be a directive: a
+misspelt expectation fails the test instead of passing unchecked.
 Escapes: \\n \\r \\t \\e \\\\ \\xHH.
 """
 
