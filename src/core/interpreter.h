@@ -8,6 +8,7 @@
 #include "core/pix_key.h"
 #include "platform/machine.h"
 #include "values/memory_pool.h"
+#include "values/variable_index.h"
 
 namespace lectern {
 
@@ -155,6 +156,7 @@ struct Interpreter {
     uint16_t string_space = 0, string_space_end = 0, temp_string_next = 0;
     uint16_t variable_table = 0;
     int variable_next = 0;
+    VariableIndex variable_index;
     uint16_t operand_stack = 0;
     int operand_top = 0;
     bool pad_target = false;

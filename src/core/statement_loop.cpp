@@ -1,6 +1,7 @@
 #include "core/statement_loop.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/errors.h"
 #include "core/labels.h"
@@ -138,14 +139,14 @@ void fetch_line(Interpreter& in) {
     const uint8_t* text = in.program_text();
     uint32_t length = in.program_length;
     uint32_t at = in.current_line;
+    uint32_t end = at;
+    while (end < length && text[end] >= 32) ++end;
+    uint32_t n = end - at < uint32_t(kLineMax) ? end - at : uint32_t(kLineMax);
     uint8_t* out = in.line_buffer();
-    int n = 0;
-    while (at < length && text[at] >= 32) {
-        if (n < kLineMax) out[n++] = text[at];
-        ++at;
-    }
+    std::memcpy(out, text + at, n);
     out[n] = 0;
     out[n + 1] = 0;
+    at = end;
     in.scan = out;
     // The line end is the control byte and the byte after it; further
     // control bytes (blank lines, an end-of-file mark) are skipped.

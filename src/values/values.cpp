@@ -165,7 +165,12 @@ float text_to_number(Interpreter& in, const uint8_t* text, uint32_t length) {
 bool read_number_literal(Interpreter& in) {
     uint8_t c = *in.scan;
     if (!is_digit(c) && c != '.') return false;
-    float value = 0.0f;
+    // Below 2^24 every whole value is exact in single precision, so the
+    // digit-by-digit rounding can be left out until the value grows past it.
+    constexpr uint32_t kExact = 1u << 24;
+    uint32_t whole = 0;
+    while (is_digit(*in.scan) && whole * 10 + 9 < kExact) whole = whole * 10 + uint32_t(*in.scan++ - '0');
+    float value = float(whole);
     while (is_digit(*in.scan)) value = float(double(*in.scan++ - '0') + 10.0 * double(value));
     if (*in.scan == '.') {
         ++in.scan;
@@ -292,7 +297,12 @@ bool find_variable(Interpreter& in, bool with_subscript) {
         name[n++] = '$';
         ++in.scan;
     }
-    for (int i = 2; i < in.variable_next; ++i) {
+    uint64_t key = VariableIndex::key(name);
+    int known = in.variable_index.find(key);
+    int first = 2;
+    if (known >= 2 && known < in.variable_next && std::memcmp(in.variable(known).var_name, name, 7) == 0)
+        first = known;
+    for (int i = first; i < in.variable_next; ++i) {
         VariableEntry& v = in.variable(i);
         if (std::memcmp(v.var_name, name, 7) == 0) {
             if (!push_reference(in, i)) return false;
@@ -309,6 +319,7 @@ bool find_variable(Interpreter& in, bool with_subscript) {
     v.var_kind = kNumeric;
     v.var_cell = cell;
     if (!push_reference(in, in.variable_next)) return false;
+    in.variable_index.insert(key, in.variable_next);
     ++in.variable_next;
     return true;
 }
