@@ -4,8 +4,12 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <memory>
+
+#include "core/compiled_lines_fwd.h"
 #include "core/data_segment.h"
 #include "core/pix_key.h"
+#include "graphics/graphics_state.h"
 #include "platform/machine.h"
 #include "values/memory_pool.h"
 #include "values/variable_index.h"
@@ -129,6 +133,7 @@ struct Interpreter {
     int32_t reported_line = -1;
     uint64_t statements_run = 0;
     uint64_t max_statements = 0;  // 0: no budget
+    std::unique_ptr<CompiledLines, CompiledLinesDeleter> compiled{make_compiled_lines()};
 
     // --- labels and calls ---
     uint16_t table_start = 0, label_base = 0, label_end = 0;
@@ -175,8 +180,11 @@ struct Interpreter {
     uint16_t speed_count = 0;
     float speed_float = 0;
 
-    // --- pen (the graphics statement owns it; functions read it) ---
-    int16_t pen_x = 160, pen_y = 100;
+    // --- graphics: the pen, sprites, snapshots (G:) ---
+    GraphicsState graphics;
+    // Data-segment offset of the 8 x 8 patterns of codes 128-255 that vector
+    // 0x1F points at; 0 until the first plain N: makes the table.
+    uint16_t graphics_char_table = 0;
 
     // --- data-segment access ---
     uint8_t* at(uint16_t offset) { return ds + offset; }

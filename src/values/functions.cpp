@@ -307,8 +307,8 @@ bool run(Interpreter& in, int f) {
         case CLK: return clock_function(in);
         case XCR: pop_number(in); return push_number(in, in.screen.cursor_column);
         case YCR: pop_number(in); return push_number(in, in.screen.cursor_row);
-        case XPX: pop_number(in); return push_number(in, in.pen_x);
-        case YPX: pop_number(in); return push_number(in, in.pen_y);
+        case XPX: pop_number(in); return push_number(in, in.graphics.pen_x);
+        case YPX: pop_number(in); return push_number(in, in.graphics.pen_y);
         case MOD: pop_number(in); return push_number(in, in.screen.video_mode);
         case SPC: {
             int n = to_int(pop_number(in));
