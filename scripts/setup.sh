@@ -3,7 +3,7 @@
 # lectern. Safe to run again: it only asks apt-get for missing packages.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libpng-dev python3 pkg-config)
+packages=(cmake g++ make libgtest-dev libpng-dev python3 pkg-config seabios)
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg -s "$package" >/dev/null 2>&1; then
