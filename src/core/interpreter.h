@@ -186,6 +186,11 @@ struct Interpreter {
     // 0x1F points at; 0 until the first plain N: makes the table.
     uint16_t graphics_char_table = 0;
 
+    // --- files (F:) ---
+    int data_file = -1;          // DOS handle of the open data file, -1 while none is
+    uint16_t far_buffer = 0;     // paragraph of the far buffer, 0 until FXH: makes it
+    float far_buffer_size = 0;   // its size in bytes, as the program gave it
+
     // --- data-segment access ---
     uint8_t* at(uint16_t offset) { return ds + offset; }
     uint8_t* line_buffer() { return ds + ds::kLineBuffer; }

@@ -2,12 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <vector>
+
+extern char** environ;
 
 namespace lectern {
 
@@ -62,10 +68,15 @@ std::optional<std::string> find_ignoring_case(const std::string& directory, cons
 struct Dos::File {
     int fd = -1;
     Device device = Device::none;
+    bool append = false;
 };
 
 Dos::Dos(Memory& memory, uint16_t arena_start, uint16_t arena_end)
-    : memory_(memory), arena_start_(arena_start), arena_end_(std::max(arena_start, arena_end)) {}
+    : memory_(memory), arena_start_(arena_start), arena_end_(std::max(arena_start, arena_end)) {
+    // A write past the file-size limit must fail like a write to a full
+    // disk, not end the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 Dos::~Dos() {
     for (auto& [handle, file] : files_) {
@@ -135,14 +146,16 @@ int Dos::open(const std::string& dos_name, OpenMode mode) {
     int flags = O_RDONLY;
     if (mode == OpenMode::write) flags = O_WRONLY;
     if (mode == OpenMode::read_write) flags = O_RDWR;
-    const int fd = ::open(map_name(dos_name).c_str(), flags | O_CLOEXEC);
+    if (mode == OpenMode::read_write_create) flags = O_RDWR | O_CREAT;
+    if (mode == OpenMode::append) flags = O_WRONLY | O_CREAT | O_APPEND;
+    const int fd = ::open(map_name(dos_name).c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
         ::close(fd);
         return -1;
     }
-    return add_file(new File{fd, Device::none});
+    return add_file(new File{fd, Device::none, mode == OpenMode::append});
 }
 
 int Dos::create(const std::string& dos_name) {
@@ -180,11 +193,18 @@ uint32_t Dos::write_bytes(int handle, const uint8_t* src, uint32_t count) {
         case Device::none:
             break;
     }
+    const off_t old_end = f->append ? ::lseek(f->fd, 0, SEEK_END) : 0;
     uint32_t done = 0;
     while (done < count) {
         const ssize_t n = ::write(f->fd, src + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += uint32_t(n);
+    }
+    if (f->append && done < count) {
+        // Take back the part that was written, so the file never ends in
+        // half a record.
+        if (old_end >= 0 && ::ftruncate(f->fd, old_end) == 0) return 0;
     }
     return done;
 }
@@ -226,6 +246,51 @@ void Dos::close(int handle) {
     if (found->second->fd >= 0) ::close(found->second->fd);
     delete found->second;
     files_.erase(found);
+}
+
+// --- command processor ---
+
+bool Dos::run_command(const std::string& command_line) {
+    std::vector<std::string> words;
+    const auto comspec = environment("COMSPEC");
+    if (comspec && !comspec->empty())
+        words = {*comspec, "/c", command_line};
+    else
+        words = {"/bin/sh", "-c", command_line};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    // The child starts with the signal dispositions a shell would give it;
+    // while it runs, the keyboard interrupt and quit signals are its own, as
+    // with system().
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, empty;
+    sigemptyset(&defaults);
+    for (int number : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ}) sigaddset(&defaults, number);
+    sigemptyset(&empty);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &empty);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    struct sigaction ignore {}, old_interrupt {}, old_quit {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &old_interrupt);
+    ::sigaction(SIGQUIT, &ignore, &old_quit);
+
+    pid_t child = 0;
+    const bool started = ::posix_spawnp(&child, argv[0], nullptr, &attributes, argv.data(), environ) == 0;
+    posix_spawnattr_destroy(&attributes);
+    if (started) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::sigaction(SIGINT, &old_interrupt, nullptr);
+    ::sigaction(SIGQUIT, &old_quit, nullptr);
+    return started;
 }
 
 // --- memory blocks ---

@@ -15,7 +15,11 @@ namespace lectern {
 
 class Host;
 
-enum class OpenMode { read, write, read_write };
+// read_write_create opens for reading and writing, creating a missing file
+// without truncating an existing one. append creates a missing file and
+// puts every write at its end, whole or not at all: a write that cannot be
+// completed (a full disk) leaves the file as it was before it.
+enum class OpenMode { read, write, read_write, read_write_create, append };
 
 class Dos {
   public:
@@ -49,6 +53,13 @@ class Dos {
     int64_t seek(int handle, int64_t offset, int whence);
     int64_t size(int handle);
     void close(int handle);
+
+    // --- command processor ---
+    // Runs a command line through the program named by COMSPEC with "/c",
+    // or through the host shell when COMSPEC is not set, and waits for it to
+    // end. The child shares standard input, output and error. False when it
+    // could not be started.
+    bool run_command(const std::string& command_line);
 
     // --- memory blocks (function 0x48 / 0x49) ---
     // Each block is preceded by a one-paragraph header, as DOS keeps its
