@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/compiled_lines.h"
 #include "core/errors.h"
 #include "core/labels.h"
 #include "core/op_codes.h"
@@ -163,12 +164,16 @@ void statement_loop(Interpreter& in) {
         }
         in.reported_line = -1;
         in.no_write_back = false;
+        if (run_compiled_line(in)) continue;
         fetch_line(in);
         if (in.end_of_text) {
             end_of_text_reached(in);
             continue;
         }
+        uint16_t segment = in.program_segment;
+        uint16_t line = in.current_line;
         run_line(in);
+        if (in.program_segment == segment) compile_line(in, line);
     }
 }
 

@@ -162,25 +162,32 @@ float text_to_number(Interpreter& in, const uint8_t* text, uint32_t length) {
     return value;
 }
 
-bool read_number_literal(Interpreter& in) {
-    uint8_t c = *in.scan;
-    if (!is_digit(c) && c != '.') return false;
+float scan_number(const uint8_t*& p) {
     // Below 2^24 every whole value is exact in single precision, so the
     // digit-by-digit rounding can be left out until the value grows past it.
     constexpr uint32_t kExact = 1u << 24;
     uint32_t whole = 0;
-    while (is_digit(*in.scan) && whole * 10 + 9 < kExact) whole = whole * 10 + uint32_t(*in.scan++ - '0');
+    while (is_digit(*p) && whole * 10 + 9 < kExact) whole = whole * 10 + uint32_t(*p++ - '0');
     float value = float(whole);
-    while (is_digit(*in.scan)) value = float(double(*in.scan++ - '0') + 10.0 * double(value));
-    if (*in.scan == '.') {
-        ++in.scan;
+    while (is_digit(*p)) value = float(double(*p++ - '0') + 10.0 * double(value));
+    if (*p == '.') {
+        ++p;
         float scale = 1.0f;
-        while (is_digit(*in.scan)) {
-            value = float(double(*in.scan++ - '0') + 10.0 * double(value));
+        while (is_digit(*p)) {
+            value = float(double(*p++ - '0') + 10.0 * double(value));
             scale = float(double(scale) * 10.0);
         }
         value = float(double(value) / double(scale));
     }
+    return value;
+}
+
+bool read_number_literal(Interpreter& in) {
+    uint8_t c = *in.scan;
+    if (!is_digit(c) && c != '.') return false;
+    const uint8_t* p = in.scan;
+    float value = scan_number(p);
+    in.scan = const_cast<uint8_t*>(p);
     return push_number(in, value);
 }
 

@@ -19,6 +19,9 @@ bool find_variable(Interpreter& in, bool with_subscript);
 // False when it reported an error.
 bool parse_subscript(Interpreter& in);
 bool read_number_literal(Interpreter& in);
+// Reads an unsigned decimal literal (digits, an optional point and digits)
+// at p, rounding to single precision after every digit; advances p.
+float scan_number(const uint8_t*& p);
 
 bool push_number(Interpreter& in, double value);
 bool push_string(Interpreter& in, uint16_t text, uint16_t length);

@@ -1,0 +1,21 @@
+// A cache of decoded lines for the statement loop's hot path. The loop
+// re-reads every line from the program text, as the language requires; for
+// the short numeric C: and J: lines that make up most loops, this cache keeps
+// the decoded form next to a copy of the line's bytes. A cached line runs
+// only while the program text still holds exactly those bytes and every
+// variable it names is still a plain number; anything else takes the
+// ordinary path, which stays the single source of the language's behaviour.
+#pragma once
+#include <cstdint>
+#include "core/interpreter.h"
+
+namespace lectern {
+
+// Runs the line at next_line from the cache; false when the ordinary path
+// must fetch and run it.
+bool run_compiled_line(Interpreter& in);
+// Decodes the line at `line` of the running program (which the ordinary path
+// has just run) into the cache, when it is of a kind the cache can hold.
+void compile_line(Interpreter& in, uint16_t line);
+
+}  // namespace lectern
