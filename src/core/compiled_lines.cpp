@@ -432,11 +432,10 @@ bool run_compiled_line(Interpreter& in) {
 
     // From here on the line runs as the statement loop would run it.
     in.current_line = offset;
-    uint8_t* buffer = in.line_buffer();
-    std::memcpy(buffer, text, line.line_length);
-    buffer[line.line_length] = 0;
-    buffer[line.line_length + 1] = 0;
-    in.scan = buffer;
+    // Nothing a cached line does reads the LineBuffer, so its copy is
+    // made only when the ordinary path takes over (fill_line_buffer).
+    in.line_buffer_pending = line.line_length;
+    in.scan = in.line_buffer();
     in.next_line = line.next_line;
     if (in.current_line >= in.scanned_to) in.scanned_to = uint16_t(in.current_line + 1);
     if (line.marks_label_line) in.last_label_line = offset;
@@ -461,6 +460,16 @@ bool run_compiled_line(Interpreter& in) {
         in.set_number_at(in.variable(a.target).var_cell, value);
     }
     return true;
+}
+
+void fill_line_buffer(Interpreter& in) {
+    uint16_t length = in.line_buffer_pending;
+    if (length == kNoPendingLine) return;
+    in.line_buffer_pending = kNoPendingLine;
+    uint8_t* buffer = in.line_buffer();
+    std::memcpy(buffer, in.program_text() + in.current_line, length);
+    buffer[length] = 0;
+    buffer[length + 1] = 0;
 }
 
 void compile_line(Interpreter& in, uint16_t offset) {

@@ -14,6 +14,9 @@ namespace lectern {
 // Runs the line at next_line from the cache; false when the ordinary path
 // must fetch and run it.
 bool run_compiled_line(Interpreter& in);
+// Copies the line that a cached run left in the program text only into the
+// LineBuffer; called before the ordinary path runs.
+void fill_line_buffer(Interpreter& in);
 // Decodes the line at `line` of the running program (which the ordinary path
 // has just run) into the cache, when it is of a kind the cache can hold.
 void compile_line(Interpreter& in, uint16_t line);

@@ -1,7 +1,11 @@
 // The owner's view of the decoded-line cache (core/compiled_lines.h).
 #pragma once
 
+#include <cstdint>
+
 namespace lectern {
+
+constexpr uint16_t kNoPendingLine = 0xFFFF;
 
 class CompiledLines;
 struct CompiledLinesDeleter {

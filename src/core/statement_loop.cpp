@@ -165,6 +165,7 @@ void statement_loop(Interpreter& in) {
         in.reported_line = -1;
         in.no_write_back = false;
         if (run_compiled_line(in)) continue;
+        fill_line_buffer(in);
         fetch_line(in);
         if (in.end_of_text) {
             end_of_text_reached(in);
