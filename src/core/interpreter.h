@@ -134,6 +134,7 @@ struct Interpreter {
     uint64_t statements_run = 0;
     uint64_t max_statements = 0;  // 0: no budget
     std::unique_ptr<CompiledLines, CompiledLinesDeleter> compiled{make_compiled_lines()};
+    uint16_t line_buffer_pending = kNoPendingLine;  // length of a line not yet copied
 
     // --- labels and calls ---
     uint16_t table_start = 0, label_base = 0, label_end = 0;
