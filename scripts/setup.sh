@@ -3,7 +3,9 @@
 # lectern. Safe to run again: it only asks apt-get for missing packages.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libpng-dev python3 pkg-config seabios)
+# seabios: the build converts the character patterns of its VGA BIOS images.
+# libsdl2-dev: the window and the sound device.
+packages=(cmake g++ make pkg-config python3 libgtest-dev libpng-dev libsdl2-dev seabios)
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg -s "$package" >/dev/null 2>&1; then
