@@ -2,6 +2,7 @@
 
 #include "core/labels.h"
 #include "core/program_statements.h"
+#include "graphics/sound.h"
 #include "screen/accept.h"
 #include "screen/type.h"
 #include "values/compute.h"
@@ -30,7 +31,7 @@ void pending_statement(Interpreter&) {}
     X('n', pending_statement)          \
     X('p', problem_statement)          \
     X('r', remark_statement)           \
-    X('s', pending_statement)          \
+    X('s', sound_statement)            \
     X('t', type_statement)             \
     X('u', use_statement)              \
     X('v', pending_statement)          \

@@ -32,7 +32,9 @@ Machine::Machine(const MachineConfig& config)
             config.date ? *config.date : Clock::host_date_now(), config.virtual_time),
       keyboard(memory),
       video(memory),
-      dos(memory, kArenaStart, std::max(conventional_end(config.memory_kb), kArenaStart)) {
+      dos(memory, kArenaStart, std::max(conventional_end(config.memory_kb), kArenaStart)),
+      speaker(clock) {
+    speaker.claim_ports(ports);
     const uint32_t memory_end = uint32_t(conventional_end(config.memory_kb)) * 16;
     const uint32_t data_start = uint32_t(kDataSegment) * 16;
     data_segment_size_ =
@@ -128,6 +130,7 @@ void Machine::write_stdout(const char* text, size_t length) {
 void Machine::exit(int code) {
     if (!finished_) {
         finished_ = true;
+        speaker.stop();
         if (host != nullptr) host->finish(*this, code);
     }
     std::fflush(nullptr);

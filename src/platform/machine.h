@@ -19,6 +19,7 @@
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
+#include "platform/speaker.h"
 #include "platform/video.h"
 
 namespace lectern {
@@ -46,6 +47,7 @@ class Machine {
     VideoAdapter video;
     Ports ports;
     Dos dos;
+    Speaker speaker;
     Host* host = nullptr;
     // Set once the interpreter has put the screen into its first mode; the
     // start-up messages end the run before that.

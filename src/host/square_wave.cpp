@@ -1,0 +1,28 @@
+#include "host/square_wave.h"
+
+namespace lectern {
+
+void SquareWave::set_frequency(double frequency_hz) {
+    frequency_hz_ = frequency_hz;
+    const bool audible = frequency_hz > 0.0 && frequency_hz * 2.0 < double(sample_rate_hz_);
+    if (!audible) {
+        step_ = 0.0;
+        return;
+    }
+    if (step_ == 0.0) phase_ = 0.0;
+    step_ = frequency_hz / double(sample_rate_hz_);
+}
+
+void SquareWave::render(int16_t* samples, size_t count) {
+    if (step_ == 0.0) {
+        for (size_t i = 0; i < count; ++i) samples[i] = 0;
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        samples[i] = phase_ < 0.5 ? kSpeakerAmplitude : int16_t(-kSpeakerAmplitude);
+        phase_ += step_;
+        if (phase_ >= 1.0) phase_ -= 1.0;
+    }
+}
+
+}  // namespace lectern
