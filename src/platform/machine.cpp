@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/bios_data.h"
+#include "platform/rom_font.h"
 
 namespace lectern {
 
@@ -46,6 +47,8 @@ Machine::Machine(const MachineConfig& config)
     keyboard.reset();
     video.set_mode(3);
     memory.write8(kRomSegment, kModelByteOffset, kMachineModel);
+    install_rom_font(memory);
+    video.claim_ports(ports);
     // Vector 0x1F (the table of high character patterns) starts out null.
     memory.write16(0, 0x1F * 4, 0);
     memory.write16(0, 0x1F * 4 + 2, 0);

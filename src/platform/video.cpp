@@ -9,6 +9,8 @@ namespace lectern {
 namespace {
 constexpr uint16_t kTextSegment = 0xB800;
 constexpr uint32_t kTextMemoryBytes = 0x4000;  // 16 KiB at B800
+constexpr uint32_t kEgaWindowFirst = 0xA0000;
+constexpr uint32_t kEgaWindowLast = 0xAFFFF;
 constexpr uint8_t kMaxPages = 8;               // the BIOS keeps 8 cursor words
 constexpr uint8_t kBlankAttribute = 0x07;
 
@@ -53,7 +55,27 @@ ModeInfo mode_info(uint8_t mode) {
 bool is_text(uint8_t mode) { return mode < 4 || mode == 7; }
 }  // namespace
 
-VideoAdapter::VideoAdapter(Memory& memory) : memory_(memory) {}
+VideoAdapter::VideoAdapter(Memory& memory) : memory_(memory) {
+    // Every CPU access to A000-AFFF reaches the planes through the EGA's
+    // sequencer and graphics controller, in every mode.
+    memory_.set_window(MemoryWindow{
+        kEgaWindowFirst, kEgaWindowLast,
+        [this](uint32_t address) { return ega_.cpu_read(uint16_t(address - kEgaWindowFirst)); },
+        [this](uint32_t address, uint8_t value) { ega_.cpu_write(uint16_t(address - kEgaWindowFirst), value); }});
+}
+
+void VideoAdapter::claim_ports(Ports& ports) {
+    ports.claim(0x3C0, [this] { return attribute_index_; }, [this](uint8_t value) { write_attribute_port(value); });
+    ports.claim(0x3C4, [this] { return ega_.sequencer_index(); },
+                [this](uint8_t value) { ega_.write_sequencer_index(value); });
+    ports.claim(0x3C5, [this] { return ega_.read_sequencer_data(); },
+                [this](uint8_t value) { ega_.write_sequencer_data(value); });
+    ports.claim(0x3CE, [this] { return ega_.graphics_index(); },
+                [this](uint8_t value) { ega_.write_graphics_index(value); });
+    ports.claim(0x3CF, [this] { return ega_.read_graphics_data(); },
+                [this](uint8_t value) { ega_.write_graphics_data(value); });
+    ports.claim(0x3DA, [this] { return read_input_status(); }, nullptr);
+}
 
 uint8_t VideoAdapter::bda8(uint16_t offset) const { return memory_.read8(bda::kSegment, offset); }
 uint16_t VideoAdapter::bda16(uint16_t offset) const { return memory_.read16(bda::kSegment, offset); }
@@ -66,11 +88,13 @@ uint8_t VideoAdapter::mode() const { return bda8(bda::kVideoMode); }
 uint8_t VideoAdapter::columns() const { return uint8_t(bda16(bda::kColumns)); }
 uint8_t VideoAdapter::display_page() const { return bda8(bda::kActivePage); }
 uint16_t VideoAdapter::page_size() const { return bda16(bda::kPageSize); }
+uint8_t VideoAdapter::char_height() const { return uint8_t(bda16(bda::kCharHeight)); }
 
 uint8_t VideoAdapter::page_count() const {
-    const uint16_t size = page_size();
-    if (size == 0 || size >= kTextMemoryBytes) return 1;
-    return uint8_t(std::min<uint32_t>(kMaxPages, kTextMemoryBytes / size));
+    const uint32_t size = page_size();
+    const uint32_t memory_bytes = is_ega_mode() ? Ega::kPlaneBytes : kTextMemoryBytes;
+    if (size == 0 || size >= memory_bytes) return 1;
+    return uint8_t(std::min<uint32_t>(kMaxPages, memory_bytes / size));
 }
 
 uint8_t* VideoAdapter::page_cells(uint8_t page) {
@@ -108,6 +132,9 @@ void VideoAdapter::set_mode(uint8_t new_mode) {
     } else {
         std::fill(cells, cells + kTextMemoryBytes, uint8_t(0));
     }
+    ega_.reset_registers();
+    if (is_ega_mode()) ega_.clear_planes();
+    load_default_palette();
 }
 
 void VideoAdapter::set_cursor_type(uint8_t start_line, uint8_t end_line) {
@@ -132,22 +159,6 @@ CursorInfo VideoAdapter::cursor(uint8_t page) const {
     return info;
 }
 
-void VideoAdapter::set_cga_palette(uint8_t bh, uint8_t bl) {
-    // The BIOS keeps the CGA colour select register in 0040:0066: bits 0-3
-    // the background/border colour, bit 5 the palette of modes 4 and 5.
-    uint8_t select = bda8(bda::kPalette);
-    if (bh == 0) {
-        select = uint8_t((select & 0xE0) | (bl & 0x1F));
-    } else {
-        select = uint8_t((select & ~0x20) | ((bl & 1) << 5));
-    }
-    set_bda8(bda::kPalette, select);
-}
-
-void VideoAdapter::set_palette_register(uint8_t index, uint8_t value) { palette_[index & 15] = uint8_t(value & 0x3F); }
-
-void VideoAdapter::set_border(uint8_t value) { border_ = uint8_t(value & 0x3F); }
-
 void VideoAdapter::select_page(uint8_t page) {
     if (page >= page_count()) return;
     set_bda8(bda::kActivePage, page);
@@ -156,12 +167,15 @@ void VideoAdapter::select_page(uint8_t page) {
 
 void VideoAdapter::scroll(bool up, uint8_t lines, uint8_t fill, uint8_t top, uint8_t left, uint8_t bottom,
                           uint8_t right) {
-    if (!is_text_mode()) return;  // graphics scrolling arrives with the pixel modes
     const int last_column = columns() - 1;
     const int last_row = rows() - 1;
     const int r = std::min<int>(right, last_column);
     const int b = std::min<int>(bottom, last_row);
     if (top > b || left > r) return;
+    if (!is_text_mode()) {
+        scroll_graphics(up, lines, fill, top, left, b, r);
+        return;
+    }
     const int height = b - top + 1;
     const int width = r - left + 1;
     const int shift = (lines == 0 || lines >= height) ? height : lines;
@@ -195,7 +209,8 @@ void VideoAdapter::scroll_down(uint8_t lines, uint8_t fill, uint8_t top, uint8_t
 }
 
 uint16_t VideoAdapter::read_char_attr(uint8_t page) const {
-    if (!is_text_mode() || page >= page_count()) return 0;
+    if (!is_text_mode()) return read_graphics_char(page);
+    if (page >= page_count()) return 0;
     const CursorInfo at = cursor(page);
     const uint8_t* cell = page_cells(page) + (at.row * columns() + at.column) * 2;
     return uint16_t(cell[1] << 8 | cell[0]);
@@ -219,10 +234,18 @@ void VideoAdapter::write_cells(uint8_t code, const uint8_t* attribute, uint8_t p
 }
 
 void VideoAdapter::write_char_attr(uint8_t code, uint8_t attribute, uint8_t page, uint16_t count) {
+    if (!is_text_mode()) {
+        write_graphics_chars(code, attribute, page, count);
+        return;
+    }
     write_cells(code, &attribute, page, count);
 }
 
-void VideoAdapter::write_char(uint8_t code, uint8_t page, uint16_t count) {
+void VideoAdapter::write_char(uint8_t code, uint8_t page, uint16_t count, uint8_t graphics_colour) {
+    if (!is_text_mode()) {
+        write_graphics_chars(code, graphics_colour, page, count);
+        return;
+    }
     write_cells(code, nullptr, page, count);
 }
 
@@ -237,6 +260,12 @@ uint8_t VideoAdapter::cell_attr(int row, int column) const {
 }
 
 std::vector<uint8_t> VideoAdapter::dump_memory() const {
+    if (is_ega_mode()) {
+        std::vector<uint8_t> planes;
+        planes.reserve(size_t(Ega::kPlanes) * Ega::kPlaneBytes);
+        for (int p = 0; p < Ega::kPlanes; ++p) planes.insert(planes.end(), ega_.plane(p), ega_.plane(p) + Ega::kPlaneBytes);
+        return planes;
+    }
     const uint8_t* start = memory_.at(kTextSegment);
     return std::vector<uint8_t>(start, start + kTextMemoryBytes);
 }
