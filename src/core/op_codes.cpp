@@ -4,6 +4,7 @@
 #include "core/program_statements.h"
 #include "graphics/sound.h"
 #include "screen/accept.h"
+#include "screen/fonts.h"
 #include "screen/type.h"
 #include "values/compute.h"
 
@@ -28,7 +29,7 @@ void pending_statement(Interpreter&) {}
     X('k', pending_statement)          \
     X('l', link_statement)             \
     X('m', match_statement)          \
-    X('n', pending_statement)          \
+    X('n', n_statement)                \
     X('p', problem_statement)          \
     X('r', remark_statement)           \
     X('s', sound_statement)            \

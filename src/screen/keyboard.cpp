@@ -2,10 +2,16 @@
 
 #include <cstdio>
 
+#include "screen/font_output.h"
+
 namespace lectern {
 
 void toggle_cursor(Interpreter& in) {
     const ScreenState& s = in.screen;
+    if (font_selected(in)) {
+        toggle_font_cursor(in);
+        return;
+    }
     if (s.video_mode < 4 || s.cursor_glyph == 0) return;  // text modes show the hardware cursor
     // In graphics modes the cursor is a character drawn by exclusive-or,
     // so a second call removes it.

@@ -1,5 +1,7 @@
 #include "screen/output.h"
 
+#include "screen/font_output.h"
+
 namespace lectern {
 
 namespace {
@@ -36,6 +38,10 @@ void put_char(Interpreter& in, uint8_t code) {
     if (s.printer_echo) {
         echo_to_printer(in, code);
         if (code == 13) echo_to_printer(in, 10);
+    }
+    if (font_selected(in)) {
+        font_put_char(in, code);
+        return;
     }
     bool printable = (code >= 1 && code <= 7) || code >= 15;
     if (printable) {
