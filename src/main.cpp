@@ -12,7 +12,9 @@
 
 #include "core/interpreter.h"
 #include "core/startup.h"
+#include "host/audio_out.h"
 #include "host/headless.h"
+#include "host/host_choice.h"
 #include "host/key_script.h"
 #include "platform/machine.h"
 
@@ -161,8 +163,11 @@ int main(int argc, char** argv) {
     lectern::PixKey pix_key = lectern::pix_key_from_environment(&pix_error);
     if (!pix_error.empty()) bad_option(pix_error.substr(std::strlen("lectern: ")));
 
-    // Only the headless host exists so far; every display choice runs it.
-    cl.machine.virtual_time = true;
+    lectern::HostRequest request{cl.display, std::move(*script), cl.output,
+                                 cl.start.arguments.empty() ? std::string() : cl.start.arguments[0]};
+    std::optional<lectern::HostChoice> choice = lectern::choose_host(std::move(request), &error);
+    if (!choice) bad_option(error);
+    cl.machine.virtual_time = choice->virtual_time;
     auto machine = std::make_unique<lectern::Machine>(cl.machine);
     std::FILE* printer = nullptr;
     if (!cl.printer.empty()) {
@@ -170,8 +175,11 @@ int main(int argc, char** argv) {
         if (!printer) bad_option("cannot write the printer file " + cl.printer);
         machine->dos.set_printer(printer);
     }
-    auto host = lectern::make_headless_host(std::move(*script), cl.output);
+    auto host = std::move(choice->host);
     machine->host = host.get();
+    // Interactive runs sound the speaker on the sound device; it lives
+    // until the process ends.
+    if (!choice->virtual_time) machine->speaker.add_listener(new lectern::AudioOut);
 
     static lectern::Interpreter* interpreter = nullptr;  // lives until the process ends
     interpreter = new lectern::Interpreter(*machine);

@@ -57,11 +57,10 @@ void HeadlessHost::offer_key(Machine& machine) {
 
 void HeadlessHost::write_stdout(const char* text, size_t length) { std::fwrite(text, 1, length, stdout); }
 
-void HeadlessHost::finish(Machine& machine, int) {
-    std::fflush(stdout);
+bool write_dumps(const Machine& machine, const OutputOptions& out) {
     const VideoAdapter& video = machine.video;
     const std::pair<const std::string*, std::string (*)(const VideoAdapter&)> dumps[] = {
-        {&out_.dump_screen, screen_text}, {&out_.dump_cells, screen_cells}, {&out_.dump_video, video_memory}};
+        {&out.dump_screen, screen_text}, {&out.dump_cells, screen_cells}, {&out.dump_video, video_memory}};
     bool any = false;
     for (const auto& [path, make] : dumps) {
         if (path->empty()) continue;
@@ -69,7 +68,13 @@ void HeadlessHost::finish(Machine& machine, int) {
         if (!write_file(*path, make(video)))
             std::fprintf(stderr, "lectern: cannot write %s\n", path->c_str());
     }
-    if (!any && machine.screen_started) {
+    return any;
+}
+
+void HeadlessHost::finish(Machine& machine, int) {
+    std::fflush(stdout);
+    const VideoAdapter& video = machine.video;
+    if (!write_dumps(machine, out_) && machine.screen_started) {
         const std::string screen = screen_text(video);
         std::fwrite(screen.data(), 1, screen.size(), stdout);
     }

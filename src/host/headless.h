@@ -41,4 +41,8 @@ class HeadlessHost : public Host {
 
 std::unique_ptr<Host> make_headless_host(KeyScript script, OutputOptions out);
 
+// Writes the end-of-run files that `out` asks for, whichever host ran the
+// lesson; false when none was asked for.
+bool write_dumps(const Machine& machine, const OutputOptions& out);
+
 }  // namespace lectern

@@ -1,0 +1,250 @@
+#include "host/terminal_host.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "host/terminal_guard.h"
+#include "platform/bios_data.h"
+#include "platform/machine.h"
+
+namespace lectern {
+
+namespace {
+
+constexpr uint16_t kTextSegment = 0xB800;
+constexpr uint32_t kTextMemoryBytes = 0x4000;
+// Graphics pictures are rendered and compared at most this often: a
+// terminal shows no more than that anyway.
+constexpr uint64_t kGraphicsFrameMs = 20;
+
+ColourDepth colour_depth() {
+    const char* colour_term = std::getenv("COLORTERM");
+    if (colour_term && (std::strcmp(colour_term, "truecolor") == 0 || std::strcmp(colour_term, "24bit") == 0))
+        return ColourDepth::TrueColour;
+    return ColourDepth::Ansi16;
+}
+
+// The BIOS data that decides what the text screen shows, then the display
+// memory: two snapshots differ exactly when the picture may have changed.
+void snapshot(const Machine& machine, std::vector<uint8_t>& out) {
+    out.clear();
+    const uint8_t* bda = machine.memory.at(bda::kSegment);
+    out.insert(out.end(), bda + bda::kVideoMode, bda + bda::kActivePage + 1);
+    for (uint8_t i = 0; i < 16; ++i) out.push_back(machine.video.palette_register(i));
+    const uint8_t* cells = machine.memory.at(kTextSegment);
+    out.insert(out.end(), cells, cells + kTextMemoryBytes);
+}
+
+}  // namespace
+
+TerminalHost::TerminalHost(int input_fd, int output_fd, KeyScript script, OutputOptions out)
+    : input_fd_(input_fd), output_fd_(output_fd), feed_(std::move(script)), out_(std::move(out)),
+      screen_(colour_depth()) {}
+
+TerminalHost::~TerminalHost() { leave_raw_mode(); }
+
+TerminalSize TerminalHost::query_size() const {
+    winsize ws{};
+    if (ioctl(output_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+        return TerminalSize{int(ws.ws_row), int(ws.ws_col)};
+    return TerminalSize{25, 80};
+}
+
+void TerminalHost::write_out(const std::string& text) const {
+    const char* data = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(output_fd_, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the terminal is gone; nothing else to do
+        data += n;
+        left -= size_t(n);
+    }
+}
+
+void TerminalHost::enter_raw_mode() {
+    if (in_raw_mode_) return;
+    if (tcgetattr(input_fd_, &saved_) != 0) return;
+    raw_ = saved_;
+    // As cfmakeraw: every key reaches us (Ctrl-C included, as a PC key),
+    // nothing is echoed or translated, output is not post-processed.
+    raw_.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw_.c_oflag &= ~tcflag_t(OPOST);
+    raw_.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw_.c_cflag = (raw_.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
+    raw_.c_cc[VMIN] = 1;
+    raw_.c_cc[VTIME] = 0;
+    terminal_guard::arm(input_fd_, saved_, raw_);
+    tcsetattr(input_fd_, TCSANOW, &raw_);
+    in_raw_mode_ = true;
+    write_out("\x1b[?7l");  // no automatic wrap: the renderer places every cell
+}
+
+void TerminalHost::leave_raw_mode() {
+    if (!in_raw_mode_) return;
+    write_out(screen_.leave(size_.rows));
+    tcsetattr(input_fd_, TCSANOW, &saved_);
+    terminal_guard::disarm();
+    in_raw_mode_ = false;
+}
+
+bool TerminalHost::start(Machine& machine) {
+    if (started_) return true;
+    if (!machine.screen_started || finished_) return false;
+    started_ = true;
+    std::fflush(stdout);
+    size_ = query_size();
+    enter_raw_mode();
+    // Scroll what the terminal showed into its history rather than wipe it.
+    write_out(std::string(size_t(size_.rows), '\n'));
+    screen_.invalidate();
+    return true;
+}
+
+void TerminalHost::read_input(Machine& machine, int timeout_ms) {
+    pollfd fds[2] = {{input_fd_, POLLIN, 0}, {terminal_guard::wake_fd(), POLLIN, 0}};
+    const int count = fds[1].fd >= 0 ? 2 : 1;
+    const int ready = poll(fds, nfds_t(count), timeout_ms);
+    std::vector<uint16_t> keys;
+    const uint64_t now_ms = machine.clock.now_ms();
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        char bytes[256];
+        const ssize_t n = ::read(input_fd_, bytes, sizeof bytes);
+        if (n > 0) {
+            decoder_.feed(bytes, size_t(n), now_ms, keys);
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            // The terminal has gone away (hang-up): a PC would have lost
+            // its keyboard and screen; end as a program stopped by the user.
+            machine.exit(0);
+        }
+    }
+    if (count == 2 && ready > 0 && (fds[1].revents & POLLIN)) {
+        char drain[64];
+        while (::read(fds[1].fd, drain, sizeof drain) > 0) {
+        }
+        // Resized, or continued after a stop: the terminal shows something
+        // else now; draw it all again.
+        size_ = query_size();
+        screen_.invalidate();
+        if (in_raw_mode_) write_out("\x1b[?7l");
+    }
+    decoder_.expire(now_ms, keys);
+    for (uint16_t key : keys) feed_.add(key);
+}
+
+void TerminalHost::redraw(Machine& machine, bool force) {
+    if (!started_ || !in_raw_mode_) return;
+    const VideoAdapter& video = machine.video;
+    TermPicture picture;
+    if (video.is_text_mode()) {
+        std::vector<uint8_t> now;
+        snapshot(machine, now);
+        if (!force && now == seen_ && screen_.drawn_height() > 0) return;
+        seen_ = std::move(now);
+        picture = view_.text(video, size_);
+    } else {
+        const uint64_t now_ms = machine.clock.now_ms();
+        if (!force && now_ms < last_frame_ms_ + kGraphicsFrameMs && screen_.drawn_height() > 0) return;
+        last_frame_ms_ = now_ms;
+        Frame frame = video.render();
+        if (!force && frame.width == seen_frame_.width && frame.height == seen_frame_.height &&
+            frame.rgb == seen_frame_.rgb && screen_.drawn_height() > 0)
+            return;
+        seen_.clear();
+        picture = TerminalView::graphics(frame, size_);
+        seen_frame_ = std::move(frame);
+    }
+    const std::string out = screen_.update(picture);
+    if (!out.empty()) write_out(out);
+    terminal_guard::set_leave_row(std::min(screen_.drawn_height() + 1, size_.rows));
+}
+
+void TerminalHost::wait(Machine& machine, std::optional<uint64_t> deadline_ms) {
+    start(machine);
+    feed_.deliver(machine, true);
+    if (!machine.keyboard.empty()) return;
+    redraw(machine, false);
+    const uint64_t now_ms = machine.clock.now_ms();
+    std::optional<uint64_t> wake_ms = deadline_ms;
+    for (auto other : {decoder_.deadline_ms(), feed_.script_due_ms()})
+        if (other && (!wake_ms || *other < *wake_ms)) wake_ms = other;
+    const int timeout_ms =
+        wake_ms ? int(std::min<uint64_t>(*wake_ms > now_ms ? *wake_ms - now_ms : 0, 60'000)) : -1;
+    read_input(machine, timeout_ms);
+    feed_.deliver(machine, true);
+}
+
+void TerminalHost::offer_key(Machine& machine) {
+    // A key function that finds no key lets a millisecond pass, so that a
+    // lesson polling the keyboard in a loop does not keep a core busy.
+    wait(machine, machine.clock.now_ms() + 1);
+}
+
+void TerminalHost::pump(Machine& machine) {
+    if (!start(machine)) return;
+    read_input(machine, 0);
+    feed_.deliver(machine, false);
+    redraw(machine, false);
+}
+
+void TerminalHost::write_stdout(const char* text, size_t length) {
+    // While the lesson owns the screen, DOS output waits for the end of the
+    // run and appears below the last screen.
+    if (started_ && !finished_) {
+        held_stdout_.append(text, length);
+        return;
+    }
+    std::fwrite(text, 1, length, stdout);
+}
+
+void TerminalHost::suspend(Machine& machine) {
+    if (!started_) return;
+    redraw(machine, false);
+    leave_raw_mode();
+}
+
+void TerminalHost::resume(Machine& machine) {
+    if (!started_) return;
+    enter_raw_mode();
+    size_ = query_size();
+    screen_.invalidate();
+    redraw(machine, true);
+}
+
+void TerminalHost::finish(Machine& machine, int) {
+    if (finished_) return;
+    if (started_) {
+        redraw(machine, true);
+        leave_raw_mode();
+    }
+    finished_ = true;
+    std::fflush(stdout);
+    if (!held_stdout_.empty()) std::fwrite(held_stdout_.data(), 1, held_stdout_.size(), stdout);
+    std::fflush(stdout);
+    write_dumps(machine, out_);
+}
+
+std::unique_ptr<Host> make_terminal_host(KeyScript script, OutputOptions out, std::string* error) {
+    int input_fd = STDIN_FILENO, output_fd = STDOUT_FILENO;
+    if (!isatty(input_fd) || !isatty(output_fd)) {
+        const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+        if (tty < 0) {
+            *error = "--display=terminal needs a terminal";
+            return nullptr;
+        }
+        if (!isatty(input_fd)) input_fd = tty;
+        if (!isatty(output_fd)) output_fd = tty;
+    }
+    return std::make_unique<TerminalHost>(input_fd, output_fd, std::move(script), std::move(out));
+}
+
+}  // namespace lectern

@@ -1,0 +1,69 @@
+// The host of --display=terminal: the lesson in the terminal lectern runs
+// in, in real time. The terminal is taken over (raw mode) when the lesson
+// first sets its screen and given back at the end with the last screen left
+// in view and the shell prompt below it, as after a program on a PC.
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <termios.h>
+
+#include "host/headless.h"
+#include "host/key_feed.h"
+#include "host/terminal_keys.h"
+#include "host/terminal_picture.h"
+#include "host/terminal_screen.h"
+#include "platform/host.h"
+
+namespace lectern {
+
+class TerminalHost : public Host {
+  public:
+    TerminalHost(int input_fd, int output_fd, KeyScript script, OutputOptions out);
+    ~TerminalHost() override;
+
+    void wait(Machine& machine, std::optional<uint64_t> deadline_ms) override;
+    void offer_key(Machine& machine) override;
+    bool wants_pump() const override { return true; }
+    void pump(Machine& machine) override;
+    void write_stdout(const char* text, size_t length) override;
+    void suspend(Machine& machine) override;
+    void resume(Machine& machine) override;
+    void finish(Machine& machine, int exit_code) override;
+
+  private:
+    // Takes the terminal over once the lesson has a screen.
+    bool start(Machine& machine);
+    void enter_raw_mode();
+    void leave_raw_mode();
+    // Reads what the terminal sent within `timeout_ms` (-1: no limit) and
+    // queues the keys.
+    void read_input(Machine& machine, int timeout_ms);
+    void redraw(Machine& machine, bool force);
+    void write_out(const std::string& text) const;
+    TerminalSize query_size() const;
+
+    int input_fd_, output_fd_;
+    KeyFeed feed_;
+    OutputOptions out_;
+    TerminalKeyDecoder decoder_;
+    TerminalScreen screen_;
+    TerminalView view_;
+    TerminalSize size_;
+    termios saved_{}, raw_{};
+    bool started_ = false, in_raw_mode_ = false, finished_ = false;
+    std::string held_stdout_;  // DOS output while the lesson owns the screen
+    // What was drawn last, to see cheaply whether the display changed.
+    std::vector<uint8_t> seen_;
+    uint64_t last_frame_ms_ = 0;
+    Frame seen_frame_;
+};
+
+// A terminal host on standard input and output, or on the controlling
+// terminal for whichever of them is not one; nullptr and a message in
+// *error when there is no terminal.
+std::unique_ptr<Host> make_terminal_host(KeyScript script, OutputOptions out, std::string* error);
+
+}  // namespace lectern

@@ -1,0 +1,105 @@
+#include "host/terminal_picture.h"
+
+#include <algorithm>
+#include <string>
+
+#include "host/cp437.h"
+#include "platform/bios_data.h"
+
+namespace lectern {
+
+namespace {
+
+constexpr char32_t kUpperHalfBlock = U'\u2580';
+constexpr uint8_t kCursorHidden = 0x20;  // bit 5 of the start line turns the cursor off
+
+// Keeps `origin` so that `position` lies in [origin, origin + span).
+int follow(int origin, int position, int span, int total) {
+    if (position < origin) origin = position;
+    if (position >= origin + span) origin = position - span + 1;
+    return std::clamp(origin, 0, std::max(0, total - span));
+}
+
+}  // namespace
+
+TermPicture TerminalView::text(const VideoAdapter& video, TerminalSize size) {
+    const int rows = video.rows(), columns = video.columns();
+    const bool clipped = size.rows < rows || size.columns < columns;
+    const int view_rows = std::max(0, clipped ? std::min(rows, size.rows - 1) : rows);
+    const int view_columns = std::max(1, std::min(columns, size.columns));
+    const CursorInfo cursor = video.cursor(video.display_page());
+    origin_row_ = clipped ? follow(origin_row_, cursor.row, std::max(1, view_rows), rows) : 0;
+    origin_column_ = clipped ? follow(origin_column_, cursor.column, view_columns, columns) : 0;
+
+    TermPicture picture;
+    picture.width = view_columns;
+    picture.height = view_rows + (clipped ? 1 : 0);
+    picture.cells.resize(size_t(picture.width) * size_t(picture.height));
+    uint32_t palette[16];
+    for (int i = 0; i < 16; ++i) palette[i] = video.colour_rgb(uint8_t(i));
+    for (int row = 0; row < view_rows; ++row) {
+        for (int column = 0; column < view_columns; ++column) {
+            const int r = origin_row_ + row, c = origin_column_ + column;
+            const uint8_t attribute = video.cell_attr(r, c);
+            TermCell& cell = picture.at(row, column);
+            cell.glyph = cp437_to_unicode(video.cell_char(r, c));
+            cell.fg = palette[attribute & 0x0F];
+            cell.bg = palette[attribute >> 4];
+        }
+    }
+    if (clipped) {
+        const std::string notice = " lectern: this terminal is " + std::to_string(size.columns) + "x" +
+                                   std::to_string(size.rows) + "; the lesson needs " + std::to_string(columns) +
+                                   "x" + std::to_string(rows) + ". Showing part of it. ";
+        for (int column = 0; column < view_columns; ++column) {
+            TermCell& cell = picture.at(view_rows, column);
+            cell.glyph = column < int(notice.size()) ? char32_t(notice[size_t(column)]) : U' ';
+            cell.fg = 0x000000;
+            cell.bg = 0xFFFF55;
+        }
+    }
+
+    const int cursor_row = cursor.row - origin_row_, cursor_column = cursor.column - origin_column_;
+    picture.cursor.visible = (cursor.start_line & kCursorHidden) == 0 && cursor_row >= 0 &&
+                             cursor_row < view_rows && cursor_column >= 0 && cursor_column < view_columns;
+    picture.cursor.row = cursor_row;
+    picture.cursor.column = cursor_column;
+    // A cursor that fills at least half the cell shows as a block.
+    picture.cursor.block = (cursor.start_line & 0x1F) * 2 < 8 && (cursor.end_line & 0x1F) >= 4;
+    return picture;
+}
+
+TermPicture TerminalView::graphics(const Frame& frame, TerminalSize size) {
+    TermPicture picture;
+    if (frame.width <= 0 || frame.height <= 0 || size.rows <= 0 || size.columns <= 0) return picture;
+    // A terminal cell is about twice as high as it is wide, so each half
+    // cell is close to square and a 4:3 box of them has the PC's shape.
+    const int width = std::max(1, std::min(size.columns, size.rows * 2 * 4 / 3));
+    const int height = std::max(1, std::min(size.rows * 2, width * 3 / 4));
+    picture.width = width;
+    picture.height = (height + 1) / 2;
+    picture.cells.resize(size_t(picture.width) * size_t(picture.height));
+
+    // Each terminal pixel gets the mean colour of the frame pixels under it.
+    auto sample = [&](int x, int y) -> uint32_t {
+        const int x0 = x * frame.width / width, x1 = std::max(x0 + 1, (x + 1) * frame.width / width);
+        const int y0 = y * frame.height / height, y1 = std::max(y0 + 1, (y + 1) * frame.height / height);
+        uint32_t sum[3] = {0, 0, 0};
+        for (int sy = y0; sy < y1; ++sy)
+            for (int sx = x0; sx < x1; ++sx)
+                for (int k = 0; k < 3; ++k) sum[k] += frame.rgb[(size_t(sy) * size_t(frame.width) + size_t(sx)) * 3 + size_t(k)];
+        const uint32_t n = uint32_t((x1 - x0) * (y1 - y0));
+        return (sum[0] / n) << 16 | (sum[1] / n) << 8 | (sum[2] / n);
+    };
+    for (int row = 0; row < picture.height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            TermCell& cell = picture.at(row, column);
+            cell.fg = sample(column, row * 2);
+            cell.bg = row * 2 + 1 < height ? sample(column, row * 2 + 1) : 0;
+            cell.glyph = cell.fg == cell.bg ? U' ' : kUpperHalfBlock;
+        }
+    }
+    return picture;
+}
+
+}  // namespace lectern

@@ -1,0 +1,298 @@
+#if LECTERN_HAVE_SDL2
+#include "host/window_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+#include "host/key_feed.h"
+#include "host/window_keys.h"
+#include "platform/machine.h"
+
+namespace lectern {
+
+namespace {
+
+// The 4:3 picture is shown at whole multiples of this size when the window
+// is large enough.
+constexpr int kBaseWidth = 320, kBaseHeight = 240;
+// Text modes are drawn with the 8 x 16 font of a VGA-era card.
+constexpr int kTextCellHeight = 16;
+// A PC cursor is on for 16 frames and off for 16 at 60 Hz.
+constexpr uint64_t kCursorBlinkMs = 267;
+// Presents while the lesson runs come at most this often.
+constexpr uint64_t kFrameMs = 16;
+constexpr uint8_t kCursorHidden = 0x20;
+
+struct Box {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// The largest 4:3 box that fits the window, at a whole multiple of the
+// base size when one fits, centred.
+Box picture_box(int window_w, int window_h) {
+    int h = std::min(window_h, window_w * 3 / 4);
+    if (h >= kBaseHeight) h = h / kBaseHeight * kBaseHeight;
+    const int w = h * 4 / 3;
+    return Box{(window_w - w) / 2, (window_h - h) / 2, w, h};
+}
+
+class WindowHost : public Host {
+  public:
+    WindowHost(KeyScript script, OutputOptions out, std::string title)
+        : feed_(std::move(script)), out_(std::move(out)), title_(std::move(title)) {}
+    ~WindowHost() override { close_window(); }
+
+    void wait(Machine& machine, std::optional<uint64_t> deadline_ms) override;
+    void offer_key(Machine& machine) override { wait(machine, machine.clock.now_ms() + 1); }
+    bool wants_pump() const override { return true; }
+    void pump(Machine& machine) override;
+    void write_stdout(const char* text, size_t length) override { std::fwrite(text, 1, length, stdout); }
+    void finish(Machine& machine, int exit_code) override;
+
+  private:
+    bool open(Machine& machine);
+    void close_window();
+    void handle(Machine& machine, const SDL_Event& event);
+    // Draws the display when it changed, the window was resized or the
+    // cursor blinked; `force` draws regardless.
+    void present(Machine& machine, bool force);
+    void draw_cursor(const Machine& machine, Frame& frame) const;
+    bool cursor_on(const Machine& machine) const;
+
+    KeyFeed feed_;
+    OutputOptions out_;
+    std::string title_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* frame_texture_ = nullptr;   // the frame, one texel per pixel
+    SDL_Texture* scaled_texture_ = nullptr;  // the frame blown up by whole factors
+    int frame_w_ = 0, frame_h_ = 0, scaled_w_ = 0, scaled_h_ = 0;
+    Frame shown_;
+    bool shown_cursor_ = false;
+    bool dirty_ = true;
+    uint64_t last_present_ms_ = 0;
+    bool opened_ = false, finished_ = false;
+    bool suppress_text_ = false;
+    bool any_key_ = false;
+};
+
+bool WindowHost::open(Machine& machine) {
+    if (opened_) return window_ != nullptr;
+    if (!machine.screen_started || finished_) return false;
+    opened_ = true;
+    // The largest whole multiple of 640 x 480 that leaves room on the desktop.
+    int scale = 1;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        while (640 * (scale + 1) <= usable.w * 9 / 10 && 480 * (scale + 1) <= usable.h * 9 / 10) ++scale;
+    const std::string title = title_.empty() ? std::string("lectern") : title_ + " - lectern";
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
+                               480 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ == nullptr) {
+        std::fprintf(stderr, "lectern: cannot open a window: %s\n", SDL_GetError());
+        machine.exit(2);
+    }
+    SDL_SetWindowMinimumSize(window_, kBaseWidth, kBaseHeight);
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) {
+        std::fprintf(stderr, "lectern: cannot draw in the window: %s\n", SDL_GetError());
+        machine.exit(2);
+    }
+    SDL_StartTextInput();
+    return true;
+}
+
+void WindowHost::close_window() {
+    if (scaled_texture_) SDL_DestroyTexture(scaled_texture_);
+    if (frame_texture_) SDL_DestroyTexture(frame_texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    scaled_texture_ = frame_texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+}
+
+bool WindowHost::cursor_on(const Machine& machine) const {
+    const VideoAdapter& video = machine.video;
+    if (!video.is_text_mode()) return false;
+    const CursorInfo cursor = video.cursor(video.display_page());
+    if (cursor.start_line & kCursorHidden) return false;
+    return (machine.clock.now_ms() / kCursorBlinkMs) % 2 == 0;
+}
+
+void WindowHost::draw_cursor(const Machine& machine, Frame& frame) const {
+    const VideoAdapter& video = machine.video;
+    const CursorInfo cursor = video.cursor(video.display_page());
+    const int columns = video.columns(), rows = video.rows();
+    if (cursor.row >= rows || cursor.column >= columns || frame.width <= 0) return;
+    const int cell_w = frame.width / columns, cell_h = frame.height / rows;
+    // Cursor lines count in the card's own cell: 8 lines, or 14 when a
+    // program set EGA-style values.
+    const int lines = (cursor.end_line & 0x1F) >= 8 ? 14 : 8;
+    const int first = (cursor.start_line & 0x1F) * cell_h / lines;
+    const int last = std::min(cell_h - 1, ((cursor.end_line & 0x1F) + 1) * cell_h / lines - 1);
+    const uint32_t colour = video.colour_rgb(video.cell_attr(cursor.row, cursor.column) & 0x0F);
+    for (int y = first; y <= last; ++y) {
+        for (int x = 0; x < cell_w; ++x) {
+            uint8_t* p = &frame.rgb[(size_t(cursor.row * cell_h + y) * size_t(frame.width) +
+                                     size_t(cursor.column * cell_w + x)) * 3];
+            p[0] = uint8_t(colour >> 16);
+            p[1] = uint8_t(colour >> 8);
+            p[2] = uint8_t(colour);
+        }
+    }
+}
+
+void WindowHost::present(Machine& machine, bool force) {
+    if (window_ == nullptr) return;
+    const uint64_t now_ms = machine.clock.now_ms();
+    if (!force && !dirty_ && now_ms < last_present_ms_ + kFrameMs) return;
+    last_present_ms_ = now_ms;
+    Frame frame = machine.video.render(kTextCellHeight);
+    const bool cursor = cursor_on(machine);
+    if (!force && !dirty_ && cursor == shown_cursor_ && frame.width == shown_.width &&
+        frame.height == shown_.height && frame.rgb == shown_.rgb)
+        return;
+    dirty_ = false;
+    shown_cursor_ = cursor;
+    shown_ = frame;
+    if (frame.width <= 0 || frame.height <= 0) return;
+    if (cursor) draw_cursor(machine, frame);
+
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    const Box box = picture_box(out_w, out_h);
+    // Sharp scaling: blow the frame up by whole factors without smoothing,
+    // then smooth only the last, fractional step to the 4:3 box.
+    const int kx = std::max(1, box.w / frame.width), ky = std::max(1, box.h / frame.height);
+    if (frame_texture_ == nullptr || frame_w_ != frame.width || frame_h_ != frame.height) {
+        if (frame_texture_) SDL_DestroyTexture(frame_texture_);
+        frame_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                           frame.width, frame.height);
+        SDL_SetTextureScaleMode(frame_texture_, SDL_ScaleModeNearest);
+        frame_w_ = frame.width;
+        frame_h_ = frame.height;
+    }
+    if (scaled_texture_ == nullptr || scaled_w_ != frame.width * kx || scaled_h_ != frame.height * ky) {
+        if (scaled_texture_) SDL_DestroyTexture(scaled_texture_);
+        scaled_w_ = frame.width * kx;
+        scaled_h_ = frame.height * ky;
+        scaled_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                            scaled_w_, scaled_h_);
+        SDL_SetTextureScaleMode(scaled_texture_, SDL_ScaleModeLinear);
+    }
+    SDL_UpdateTexture(frame_texture_, nullptr, frame.rgb.data(), frame.width * 3);
+    if (scaled_texture_ && SDL_SetRenderTarget(renderer_, scaled_texture_) == 0) {
+        SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const SDL_Rect dest{box.x, box.y, box.w, box.h};
+    SDL_RenderCopy(renderer_, scaled_texture_ ? scaled_texture_ : frame_texture_, nullptr, &dest);
+    SDL_RenderPresent(renderer_);
+}
+
+void WindowHost::handle(Machine& machine, const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            // Closing the window stops the lesson, as a user stopping a
+            // DOS program: a clean end.
+            if (!finished_) {
+                finished_ = true;
+                machine.exit(0);
+            }
+            any_key_ = true;
+            break;
+        case SDL_KEYDOWN: {
+            any_key_ = true;
+            const SDL_Keysym& key = event.key.keysym;
+            const std::optional<uint16_t> word = window_key_word(key.scancode, key.sym, key.mod);
+            suppress_text_ = word.has_value() && is_combination(key.mod);
+            if (word) feed_.add(*word);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            if (suppress_text_) break;
+            for (uint16_t word : text_key_words(event.text.text)) feed_.add(word);
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED)
+                dirty_ = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void WindowHost::wait(Machine& machine, std::optional<uint64_t> deadline_ms) {
+    open(machine);
+    feed_.deliver(machine, true);
+    if (!machine.keyboard.empty()) return;
+    present(machine, false);
+    const uint64_t now_ms = machine.clock.now_ms();
+    std::optional<uint64_t> wake_ms = deadline_ms;
+    if (machine.video.is_text_mode() && window_ != nullptr) {
+        const uint64_t blink_ms = (now_ms / kCursorBlinkMs + 1) * kCursorBlinkMs;
+        if (!wake_ms || blink_ms < *wake_ms) wake_ms = blink_ms;
+    }
+    if (auto due = feed_.script_due_ms(); due && (!wake_ms || *due < *wake_ms)) wake_ms = due;
+    SDL_Event event;
+    const bool got = wake_ms ? SDL_WaitEventTimeout(&event, int(std::min<uint64_t>(
+                                   *wake_ms > now_ms ? *wake_ms - now_ms : 0, 60'000)))
+                             : SDL_WaitEvent(&event);
+    if (got) {
+        handle(machine, event);
+        while (SDL_PollEvent(&event)) handle(machine, event);
+    }
+    feed_.deliver(machine, true);
+    if (machine.keyboard.empty()) present(machine, false);
+}
+
+void WindowHost::pump(Machine& machine) {
+    if (!open(machine)) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(machine, event);
+    feed_.deliver(machine, false);
+    present(machine, false);
+}
+
+void WindowHost::finish(Machine& machine, int) {
+    const bool closed = finished_;
+    finished_ = true;
+    if (window_ != nullptr && !closed) {
+        // As on a PC after the program ends, the last screen stays; the
+        // window closes at a key or its close button.
+        present(machine, true);
+        SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);  // keys typed while it ran
+        any_key_ = false;
+        SDL_Event event;
+        while (!any_key_ && SDL_WaitEvent(&event)) {
+            if (event.type == SDL_KEYDOWN || event.type == SDL_QUIT || event.type == SDL_MOUSEBUTTONDOWN) break;
+            if (event.type == SDL_WINDOWEVENT) present(machine, true);
+        }
+    }
+    close_window();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    std::fflush(stdout);
+    write_dumps(machine, out_);
+}
+
+}  // namespace
+
+std::unique_ptr<Host> make_window_host(KeyScript script, OutputOptions out, std::string lesson,
+                                       std::string* error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    return std::make_unique<WindowHost>(std::move(script), std::move(out), std::move(lesson));
+}
+
+}  // namespace lectern
+#endif
