@@ -2,6 +2,9 @@
 
 #include "core/labels.h"
 #include "core/program_statements.h"
+#include "files/file_statement.h"
+#include "files/keep.h"
+#include "files/v_statement.h"
 #include "graphics/sound.h"
 #include "screen/accept.h"
 #include "screen/fonts.h"
@@ -23,10 +26,10 @@ void pending_statement(Interpreter&) {}
     X('c', compute_statement)          \
     X('d', dimension_statement)        \
     X('e', end_statement)              \
-    X('f', pending_statement)          \
+    X('f', file_statement)             \
     X('g', pending_statement)          \
     X('j', jump_statement)             \
-    X('k', pending_statement)          \
+    X('k', keep_statement)             \
     X('l', link_statement)             \
     X('m', match_statement)          \
     X('n', n_statement)                \
@@ -35,7 +38,7 @@ void pending_statement(Interpreter&) {}
     X('s', sound_statement)            \
     X('t', type_statement)             \
     X('u', use_statement)              \
-    X('v', pending_statement)          \
+    X('v', v_statement)                \
     X('w', wait_statement)             \
     X('x', execute_statement)
 
