@@ -33,7 +33,9 @@ blanks of the value are dropped; write significant ones as escapes):
                         "none" leaves it out
   pad-to: BYTES         pads the test's own text with remark lines and line
                         ends to exactly BYTES bytes before it is written
-  file: DEST <- SRC     copies fixtures/SRC (beside the test file) to DEST
+  file: DEST <- SRC     copies fixtures/SRC (beside the test file) to DEST;
+                        without such a fixture, the program SRC beside
+                        the test file (its line ends made CR LF)
   file: DEST text: T    a file holding exactly the bytes T (escapes)
   file: DEST            followed by block lines: the file's lines, each
                         ended by CR LF (none at all: an empty file)
@@ -201,7 +203,13 @@ def file_content(test, d):
     if (source is not None or text is not None) and d.block:
         raise TestError(f"line {d.line}: file: {dest} has block lines and another content")
     if source is not None:
-        return dest, (test.path.parent / "fixtures" / source).read_bytes()
+        # A fixture, or a companion program beside the test (a lesson's modules).
+        fixture = test.path.parent / "fixtures" / source
+        if fixture.exists():
+            return dest, fixture.read_bytes()
+        # Program files are kept with plain line ends; DOS wants CR LF.
+        text = (test.path.parent / source).read_bytes()
+        return dest, text.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
     if text is not None:
         return dest, unescape(text)
     content = b"".join(line.encode("utf-8", "surrogateescape") + b"\r\n" for line in d.block)
