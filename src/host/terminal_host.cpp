@@ -222,7 +222,7 @@ void TerminalHost::resume(Machine& machine) {
 
 void TerminalHost::finish(Machine& machine, int) {
     if (finished_) return;
-    if (started_) {
+    if (start(machine)) {  // a lesson that never waited shows its screen now
         redraw(machine, true);
         leave_raw_mode();
     }

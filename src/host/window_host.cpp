@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "host/key_feed.h"
 #include "host/window_keys.h"
+#include "platform/bios_data.h"
 #include "platform/machine.h"
 
 namespace lectern {
@@ -26,6 +28,8 @@ constexpr uint64_t kCursorBlinkMs = 267;
 // Presents while the lesson runs come at most this often.
 constexpr uint64_t kFrameMs = 16;
 constexpr uint8_t kCursorHidden = 0x20;
+constexpr uint16_t kTextSegment = 0xB800;
+constexpr uint32_t kTextMemoryBytes = 0x4000;
 
 struct Box {
     int x = 0, y = 0, w = 0, h = 0;
@@ -60,7 +64,12 @@ class WindowHost : public Host {
     // Draws the display when it changed, the window was resized or the
     // cursor blinked; `force` draws regardless.
     void present(Machine& machine, bool force);
-    void draw_cursor(const Machine& machine, Frame& frame) const;
+    // The text and CGA display may differ from what was drawn (always true
+    // in the EGA modes, whose pictures are compared instead).
+    bool display_changed(const Machine& machine);
+    // The frame into the textures, scaled for `box`.
+    void upload(const Frame& frame, const Box& box);
+    void draw_cursor(const Machine& machine, const Box& box) const;
     bool cursor_on(const Machine& machine) const;
 
     KeyFeed feed_;
@@ -70,8 +79,10 @@ class WindowHost : public Host {
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* frame_texture_ = nullptr;   // the frame, one texel per pixel
     SDL_Texture* scaled_texture_ = nullptr;  // the frame blown up by whole factors
-    int frame_w_ = 0, frame_h_ = 0, scaled_w_ = 0, scaled_h_ = 0;
+    SDL_Texture* box_texture_ = nullptr;     // and smoothed to the 4:3 box
+    int frame_w_ = 0, frame_h_ = 0, scaled_w_ = 0, scaled_h_ = 0, box_w_ = 0, box_h_ = 0;
     Frame shown_;
+    std::vector<uint8_t> seen_;
     bool shown_cursor_ = false;
     bool dirty_ = true;
     uint64_t last_present_ms_ = 0;
@@ -108,11 +119,12 @@ bool WindowHost::open(Machine& machine) {
 }
 
 void WindowHost::close_window() {
+    if (box_texture_) SDL_DestroyTexture(box_texture_);
     if (scaled_texture_) SDL_DestroyTexture(scaled_texture_);
     if (frame_texture_) SDL_DestroyTexture(frame_texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    scaled_texture_ = frame_texture_ = nullptr;
+    box_texture_ = scaled_texture_ = frame_texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
 }
@@ -125,48 +137,44 @@ bool WindowHost::cursor_on(const Machine& machine) const {
     return (machine.clock.now_ms() / kCursorBlinkMs) % 2 == 0;
 }
 
-void WindowHost::draw_cursor(const Machine& machine, Frame& frame) const {
+bool WindowHost::display_changed(const Machine& machine) {
+    const VideoAdapter& video = machine.video;
+    if (video.is_ega_mode()) return true;  // its planes are compared as a picture
+    // Text and CGA modes: the BIOS data that shapes the picture, the
+    // palette and the 16 KiB at B800 decide it all.
+    std::vector<uint8_t> now;
+    now.reserve(kTextMemoryBytes + 64);
+    const uint8_t* bda = machine.memory.at(bda::kSegment);
+    now.insert(now.end(), bda + bda::kVideoMode, bda + bda::kActivePage + 1);
+    now.push_back(bda[bda::kPalette]);
+    for (uint8_t i = 0; i < 16; ++i) now.push_back(uint8_t(video.colour_rgb(i) >> 8 ^ video.colour_rgb(i)));
+    const uint8_t* cells = machine.memory.at(kTextSegment);
+    now.insert(now.end(), cells, cells + kTextMemoryBytes);
+    if (now == seen_) return false;
+    seen_ = std::move(now);
+    return true;
+}
+
+void WindowHost::draw_cursor(const Machine& machine, const Box& box) const {
     const VideoAdapter& video = machine.video;
     const CursorInfo cursor = video.cursor(video.display_page());
     const int columns = video.columns(), rows = video.rows();
-    if (cursor.row >= rows || cursor.column >= columns || frame.width <= 0) return;
-    const int cell_w = frame.width / columns, cell_h = frame.height / rows;
+    if (cursor.row >= rows || cursor.column >= columns) return;
     // Cursor lines count in the card's own cell: 8 lines, or 14 when a
     // program set EGA-style values.
     const int lines = (cursor.end_line & 0x1F) >= 8 ? 14 : 8;
-    const int first = (cursor.start_line & 0x1F) * cell_h / lines;
-    const int last = std::min(cell_h - 1, ((cursor.end_line & 0x1F) + 1) * cell_h / lines - 1);
+    const int first = std::min(cursor.start_line & 0x1F, lines - 1);
+    const int last = std::clamp(int(cursor.end_line & 0x1F), first, lines - 1);
+    const double cell_w = double(box.w) / columns, cell_h = double(box.h) / rows;
+    const int top = box.y + int((cursor.row + double(first) / lines) * cell_h);
+    const int bottom = box.y + int((cursor.row + double(last + 1) / lines) * cell_h);
+    const SDL_Rect rect{box.x + int(cursor.column * cell_w), top, int(cell_w + 0.5), std::max(1, bottom - top)};
     const uint32_t colour = video.colour_rgb(video.cell_attr(cursor.row, cursor.column) & 0x0F);
-    for (int y = first; y <= last; ++y) {
-        for (int x = 0; x < cell_w; ++x) {
-            uint8_t* p = &frame.rgb[(size_t(cursor.row * cell_h + y) * size_t(frame.width) +
-                                     size_t(cursor.column * cell_w + x)) * 3];
-            p[0] = uint8_t(colour >> 16);
-            p[1] = uint8_t(colour >> 8);
-            p[2] = uint8_t(colour);
-        }
-    }
+    SDL_SetRenderDrawColor(renderer_, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour), 255);
+    SDL_RenderFillRect(renderer_, &rect);
 }
 
-void WindowHost::present(Machine& machine, bool force) {
-    if (window_ == nullptr) return;
-    const uint64_t now_ms = machine.clock.now_ms();
-    if (!force && !dirty_ && now_ms < last_present_ms_ + kFrameMs) return;
-    last_present_ms_ = now_ms;
-    Frame frame = machine.video.render(kTextCellHeight);
-    const bool cursor = cursor_on(machine);
-    if (!force && !dirty_ && cursor == shown_cursor_ && frame.width == shown_.width &&
-        frame.height == shown_.height && frame.rgb == shown_.rgb)
-        return;
-    dirty_ = false;
-    shown_cursor_ = cursor;
-    shown_ = frame;
-    if (frame.width <= 0 || frame.height <= 0) return;
-    if (cursor) draw_cursor(machine, frame);
-
-    int out_w = 0, out_h = 0;
-    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-    const Box box = picture_box(out_w, out_h);
+void WindowHost::upload(const Frame& frame, const Box& box) {
     // Sharp scaling: blow the frame up by whole factors without smoothing,
     // then smooth only the last, fractional step to the 4:3 box.
     const int kx = std::max(1, box.w / frame.width), ky = std::max(1, box.h / frame.height);
@@ -186,15 +194,55 @@ void WindowHost::present(Machine& machine, bool force) {
                                             scaled_w_, scaled_h_);
         SDL_SetTextureScaleMode(scaled_texture_, SDL_ScaleModeLinear);
     }
+    // The finished picture at the box's size, so that a cursor blink only
+    // copies it.
+    if (box_texture_ == nullptr || box_w_ != box.w || box_h_ != box.h) {
+        if (box_texture_) SDL_DestroyTexture(box_texture_);
+        box_w_ = box.w;
+        box_h_ = box.h;
+        box_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                         std::max(1, box.w), std::max(1, box.h));
+        SDL_SetTextureScaleMode(box_texture_, SDL_ScaleModeNearest);
+    }
     SDL_UpdateTexture(frame_texture_, nullptr, frame.rgb.data(), frame.width * 3);
-    if (scaled_texture_ && SDL_SetRenderTarget(renderer_, scaled_texture_) == 0) {
+    if (scaled_texture_ && box_texture_ && SDL_SetRenderTarget(renderer_, scaled_texture_) == 0) {
         SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, box_texture_);
+        SDL_RenderCopy(renderer_, scaled_texture_, nullptr, nullptr);
         SDL_SetRenderTarget(renderer_, nullptr);
     }
+}
+
+void WindowHost::present(Machine& machine, bool force) {
+    if (window_ == nullptr) return;
+    const uint64_t now_ms = machine.clock.now_ms();
+    const bool cursor = cursor_on(machine);
+    const bool due = force || dirty_ || now_ms >= last_present_ms_ + kFrameMs;
+    if (!due && cursor == shown_cursor_) return;
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    const Box box = picture_box(out_w, out_h);
+    bool redraw = force || dirty_ || cursor != shown_cursor_;
+    if (due && display_changed(machine)) {
+        last_present_ms_ = now_ms;
+        Frame frame = machine.video.render(kTextCellHeight);
+        if (frame.width <= 0 || frame.height <= 0) return;
+        if (force || dirty_ || frame.width != shown_.width || frame.height != shown_.height || frame.rgb != shown_.rgb) {
+            upload(frame, box);
+            shown_ = std::move(frame);
+            redraw = true;
+        }
+    } else if (dirty_ && shown_.width > 0) {
+        upload(shown_, box);  // a new window size may want other whole factors
+    }
+    if (!redraw || shown_.width <= 0) return;
+    dirty_ = false;
+    shown_cursor_ = cursor;
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     const SDL_Rect dest{box.x, box.y, box.w, box.h};
-    SDL_RenderCopy(renderer_, scaled_texture_ ? scaled_texture_ : frame_texture_, nullptr, &dest);
+    SDL_RenderCopy(renderer_, box_texture_ ? box_texture_ : frame_texture_, nullptr, &dest);
+    if (cursor) draw_cursor(machine, box);
     SDL_RenderPresent(renderer_);
 }
 
@@ -264,6 +312,7 @@ void WindowHost::pump(Machine& machine) {
 
 void WindowHost::finish(Machine& machine, int) {
     const bool closed = finished_;
+    if (!closed) open(machine);  // a lesson that never waited shows its screen now
     finished_ = true;
     if (window_ != nullptr && !closed) {
         // As on a PC after the program ends, the last screen stays; the
