@@ -31,6 +31,7 @@ constexpr const char* kUsage =
     "  --dump-screen=PATH     write the final text screen as UTF-8\n"
     "  --dump-cells=PATH      write the final screen cells as hex character+attribute\n"
     "  --dump-video=PATH      write the final display memory\n"
+    "  --screenshot=PATH      write the final picture as a PNG\n"
     "  --printer=PATH         where printer output goes\n"
     "  --ticks=N              clock tick count at start\n"
     "  --date=YYYY-MM-DD      the date\n"
@@ -126,6 +127,9 @@ CommandLine parse(int argc, char** argv) {
         } else if (name == "--dump-video") {
             need_value();
             cl.output.dump_video = value;
+        } else if (name == "--screenshot") {
+            need_value();
+            cl.output.screenshot = value;
         } else if (name == "--printer") {
             need_value();
             cl.printer = value;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host/dumps.h"
+#include "host/png_writer.h"
 #include "platform/machine.h"
 
 namespace lectern {
@@ -67,6 +68,12 @@ bool write_dumps(const Machine& machine, const OutputOptions& out) {
         any = true;
         if (!write_file(*path, make(video)))
             std::fprintf(stderr, "lectern: cannot write %s\n", path->c_str());
+    }
+    if (!out.screenshot.empty()) {
+        // Text modes are drawn in the character cell the BIOS set up.
+        std::string error;
+        if (!write_png(out.screenshot, video.render(video.char_height()), &error))
+            std::fprintf(stderr, "lectern: cannot write %s: %s\n", out.screenshot.c_str(), error.c_str());
     }
     return any;
 }
