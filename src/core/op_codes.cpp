@@ -6,6 +6,7 @@
 #include "files/keep.h"
 #include "files/v_statement.h"
 #include "graphics/sound.h"
+#include "graphics/turtle.h"
 #include "screen/accept.h"
 #include "screen/fonts.h"
 #include "screen/type.h"
@@ -18,16 +19,13 @@ namespace {
 // R: remark
 void remark_statement(Interpreter&) {}
 
-// Statements whose subsystems are still to come do nothing yet.
-void pending_statement(Interpreter&) {}
-
 #define LECTERN_STATEMENTS(X)          \
     X('a', accept_statement)          \
     X('c', compute_statement)          \
     X('d', dimension_statement)        \
     X('e', end_statement)              \
     X('f', file_statement)             \
-    X('g', pending_statement)          \
+    X('g', graphics_statement)         \
     X('j', jump_statement)             \
     X('k', keep_statement)             \
     X('l', link_statement)             \
