@@ -32,6 +32,7 @@ constexpr const char* kUsage =
     "  --dump-cells=PATH      write the final screen cells as hex character+attribute\n"
     "  --dump-video=PATH      write the final display memory\n"
     "  --screenshot=PATH      write the final picture as a PNG\n"
+    "  --wav=PATH             write everything the speaker played as a WAV file\n"
     "  --printer=PATH         where printer output goes\n"
     "  --ticks=N              clock tick count at start\n"
     "  --date=YYYY-MM-DD      the date\n"
@@ -130,6 +131,9 @@ CommandLine parse(int argc, char** argv) {
         } else if (name == "--screenshot") {
             need_value();
             cl.output.screenshot = value;
+        } else if (name == "--wav") {
+            need_value();
+            cl.output.wav = value;
         } else if (name == "--printer") {
             need_value();
             cl.printer = value;
@@ -173,6 +177,7 @@ int main(int argc, char** argv) {
     if (!choice) bad_option(error);
     cl.machine.virtual_time = choice->virtual_time;
     auto machine = std::make_unique<lectern::Machine>(cl.machine);
+    if (!cl.output.wav.empty()) machine->speaker.keep_record();
     std::FILE* printer = nullptr;
     if (!cl.printer.empty()) {
         printer = std::fopen(cl.printer.c_str(), "wb");

@@ -5,6 +5,7 @@
 
 #include "host/dumps.h"
 #include "host/png_writer.h"
+#include "host/wav_writer.h"
 #include "platform/machine.h"
 
 namespace lectern {
@@ -69,6 +70,8 @@ bool write_dumps(const Machine& machine, const OutputOptions& out) {
         if (!write_file(*path, make(video)))
             std::fprintf(stderr, "lectern: cannot write %s\n", path->c_str());
     }
+    if (!out.wav.empty() && !write_wav(out.wav, machine.speaker.record(), machine.clock.now_ms()))
+        std::fprintf(stderr, "lectern: cannot write %s\n", out.wav.c_str());
     if (!out.screenshot.empty()) {
         // Text modes are drawn in the character cell the BIOS set up.
         std::string error;

@@ -15,6 +15,7 @@ namespace lectern {
 struct OutputOptions {
     std::string dump_screen, dump_cells, dump_video;  // paths; empty when not asked for
     std::string screenshot;  // PNG of the displayed picture; not a screen dump
+    std::string wav;  // what the speaker played; not a screen dump
 };
 
 class HeadlessHost : public Host {

@@ -3,14 +3,11 @@
 namespace lectern {
 
 void SquareWave::set_frequency(double frequency_hz) {
+    if (frequency_hz == frequency_hz_) return;
     frequency_hz_ = frequency_hz;
+    phase_ = 0.0;
     const bool audible = frequency_hz > 0.0 && frequency_hz * 2.0 < double(sample_rate_hz_);
-    if (!audible) {
-        step_ = 0.0;
-        return;
-    }
-    if (step_ == 0.0) phase_ = 0.0;
-    step_ = frequency_hz / double(sample_rate_hz_);
+    step_ = audible ? frequency_hz / double(sample_rate_hz_) : 0.0;
 }
 
 void SquareWave::render(int16_t* samples, size_t count) {

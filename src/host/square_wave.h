@@ -14,11 +14,11 @@ class SquareWave {
   public:
     explicit SquareWave(unsigned sample_rate_hz) : sample_rate_hz_(sample_rate_hz) {}
 
-    // 0 is silence. A tone that starts from silence starts at the beginning
-    // of its first half-period, as the counter does when its gate opens; a
-    // change of pitch carries on from where the wave is. Frequencies from
-    // half the sample rate up cannot be represented and stay silent, as
-    // they would be to a listener.
+    // 0 is silence. Each new frequency starts at the beginning of its first
+    // half-period, as the counter does when its gate opens (S: closes and
+    // opens the gate between any two notes). Frequencies from half the
+    // sample rate up cannot be represented and stay silent, as they would
+    // be to a listener.
     void set_frequency(double frequency_hz);
     double frequency_hz() const { return frequency_hz_; }
 

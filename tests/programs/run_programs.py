@@ -61,6 +61,10 @@ and standard error; by default 0, nothing and nothing):
   wrote: PATH text: T   a file the program left in its directory (escapes)
   wrote: PATH hex: HH.. the same, as bytes in hex
   video-sha1: HEX       SHA-1 of the --dump-video bytes
+  tones: HZ:MS ...      what the speaker played, from --wav: the whole run
+                        as steady tones and silences (HZ 0), in order, each
+                        within 1% of HZ and 2 ms of MS; repeated lines are
+                        joined
 
 Block lines are remark lines that begin with "|": "R: |Hello world". They
 belong to the directive above them. Any other remark is prose, except that
@@ -75,9 +79,11 @@ import hashlib
 import os
 import re
 import shlex
+import struct
 import subprocess
 import sys
 import tempfile
+import wave
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -91,7 +97,7 @@ DIRECTIVE = re.compile(r"([a-z][a-z0-9-]*):(.*)$")
 BLOCK_DIRECTIVES = {"file", "screen"}
 KNOWN_DIRECTIVES = {
     "keys", "args", "argv", "env", "program", "pad-to", "file", "stdin", "timeout", "dump",
-    "exit", "stdout", "stderr", "screen", "cells", "wrote", "video-sha1",
+    "exit", "stdout", "stderr", "screen", "cells", "wrote", "video-sha1", "tones",
 }
 
 
@@ -263,6 +269,8 @@ class Runner:
             cmd += [f"--dump-screen={outdir / 'screen.txt'}", f"--dump-cells={outdir / 'cells.txt'}"]
         if test.last("video-sha1"):
             cmd.append(f"--dump-video={outdir / 'video.bin'}")
+        if test.last("tones"):
+            cmd.append(f"--wav={outdir / 'speaker.wav'}")
         keys = "".join(d.value for d in test.all("keys"))
         if keys:
             cmd.append(f"--keys={keys}")
@@ -322,6 +330,8 @@ class Checker:
         d = self.test.last("video-sha1")
         if d:
             self.check_video(d)
+        if self.test.last("tones"):
+            self.check_tones()
         return self.found
 
     def check_stream(self, name, actual):
@@ -391,6 +401,76 @@ class Checker:
         digest = hashlib.sha1(path.read_bytes()).hexdigest()
         if digest != d.value.lower():
             self.found.append(f"video-sha1: expected {d.value.lower()}, got {digest}")
+
+    def check_tones(self):
+        path = self.outdir / "speaker.wav"
+        if not path.exists():
+            self.found.append("lectern wrote no WAV file")
+            return
+        expected = []
+        for d in self.test.all("tones"):
+            for item in d.value.split():
+                hz, _, ms = item.partition(":")
+                expected.append((float(hz), float(ms)))
+        got = tone_segments(path)
+        shown = " ".join(f"{hz:g}:{ms:g}" for hz, ms in got)
+        if len(got) != len(expected):
+            self.found.append(f"tones: expected {len(expected)} segments, got {len(got)}: {shown}")
+            return
+        for n, ((want_hz, want_ms), (hz, ms)) in enumerate(zip(expected, got)):
+            if abs(hz - want_hz) > 0.01 * want_hz or abs(ms - want_ms) > 2:
+                self.found.append(f"tones: segment {n} expected {want_hz:g}:{want_ms:g}, got {hz:g}:{ms:g} "
+                                  f"(all: {shown})")
+
+
+def tone_segments(path):
+    """A 16-bit mono WAV of square waves and silence as (Hz, ms) pairs:
+    silences (runs of zero samples) and steady tones, one pair each. A tone
+    is a run of half-waves of like length; a new pitch starts a new wave, so
+    the last half-wave before it may be cut short, or run on into the new
+    pitch's first half-wave."""
+    with wave.open(str(path), "rb") as w:
+        rate = w.getframerate()
+        data = w.readframes(w.getnframes())
+    runs = []  # [sign, samples]
+    for (sample,) in struct.iter_unpack("<h", data):
+        sign = (sample > 0) - (sample < 0)
+        if runs and runs[-1][0] == sign:
+            runs[-1][1] += 1
+        else:
+            runs.append([sign, 1])
+
+    def alike(a, b):
+        return abs(a - b) <= max(1.5, 0.04 * b)
+
+    segments = []
+    i = 0
+    while i < len(runs):
+        if runs[i][0] == 0:
+            segments.append((0.0, runs[i][1] * 1000 / rate))
+            i += 1
+            continue
+        waves = [runs[i][1]]
+        i += 1
+        while i < len(runs) and runs[i][0] != 0:
+            length, mean = runs[i][1], sum(waves) / len(waves)
+            if alike(length, mean):
+                waves.append(length)
+                i += 1
+                continue
+            follows = runs[i + 1] if i + 1 < len(runs) else [0, 0]
+            if length < mean and (follows[0] == 0 or not alike(length, follows[1])):
+                waves.append(length)  # the cut-off end of this tone
+                i += 1
+            elif length > follows[1] and follows[0] != 0 and not alike(length, follows[1]):
+                # The cut-off end of this tone ran on into the first half-wave
+                # of the next, which has the same sign.
+                waves.append(length - follows[1])
+                runs[i][1] = follows[1]
+            break
+        full = waves[:-1] if len(waves) > 1 else waves
+        segments.append((rate * len(full) / (2 * sum(full)), sum(waves) * 1000 / rate))
+    return [(round(hz, 1), round(ms, 1)) for hz, ms in segments]
 
 
 def collect(paths):

@@ -103,7 +103,7 @@ TEST_F(WavWriterTest, UnwritablePathFails) {
     EXPECT_FALSE(write_wav(::testing::TempDir() + "no_such_directory/x.wav", {}, 10));
 }
 
-TEST(SquareWaveTest, KeepsItsPhaseAcrossChangesOfPitchButStartsAfreshFromSilence) {
+TEST(SquareWaveTest, EachNewPitchStartsItsWaveAfresh) {
     SquareWave wave(8000);
     int16_t samples[8];
     wave.set_frequency(1000);  // 8 samples a period
@@ -111,17 +111,19 @@ TEST(SquareWaveTest, KeepsItsPhaseAcrossChangesOfPitchButStartsAfreshFromSilence
     EXPECT_EQ(samples[0], kSpeakerAmplitude);
     EXPECT_EQ(samples[3], kSpeakerAmplitude);
     EXPECT_EQ(samples[4], -kSpeakerAmplitude);
-    wave.set_frequency(2000);  // 4 samples a period, from three quarters on
-    wave.render(samples, 4);
+    wave.set_frequency(1000);  // the same pitch again carries on
+    wave.render(samples, 2);
     EXPECT_EQ(samples[0], -kSpeakerAmplitude);
+    EXPECT_EQ(samples[1], -kSpeakerAmplitude);
+    wave.set_frequency(2000);  // 4 samples a period, from the start
+    wave.render(samples, 4);
+    EXPECT_EQ(samples[0], kSpeakerAmplitude);
     EXPECT_EQ(samples[1], kSpeakerAmplitude);
-    EXPECT_EQ(samples[3], -kSpeakerAmplitude);
+    EXPECT_EQ(samples[2], -kSpeakerAmplitude);
     wave.set_frequency(0);
     wave.render(samples, 2);
     EXPECT_EQ(samples[0], 0);
-    wave.set_frequency(1000);
-    wave.render(samples, 1);
-    EXPECT_EQ(samples[0], kSpeakerAmplitude);
+    EXPECT_EQ(samples[1], 0);
     wave.set_frequency(4000);  // half the sample rate: cannot be represented
     wave.render(samples, 2);
     EXPECT_EQ(samples[0], 0);
