@@ -5,7 +5,9 @@ set -euo pipefail
 
 # seabios: the build converts the character patterns of its VGA BIOS images.
 # libsdl2-dev: the window and the sound device.
-packages=(cmake g++ make pkg-config python3 libgtest-dev libpng-dev libsdl2-dev seabios)
+# tmux, xvfb, xauth, xdotool, x11-apps (xwd): the tests that drive the
+# terminal and the window as a user would.
+packages=(cmake g++ make pkg-config python3 libgtest-dev libpng-dev libsdl2-dev seabios tmux xvfb xauth xdotool x11-apps)
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg -s "$package" >/dev/null 2>&1; then

@@ -48,9 +48,12 @@ TermPicture TerminalView::text(const VideoAdapter& video, TerminalSize size) {
         }
     }
     if (clipped) {
-        const std::string notice = " lectern: this terminal is " + std::to_string(size.columns) + "x" +
-                                   std::to_string(size.rows) + "; the lesson needs " + std::to_string(columns) +
-                                   "x" + std::to_string(rows) + ". Showing part of it. ";
+        const std::string screen = std::to_string(columns) + "x" + std::to_string(rows);
+        const std::string terminal = std::to_string(size.columns) + "x" + std::to_string(size.rows);
+        std::string notice = " The lesson's screen is " + screen + ", this terminal " + terminal +
+                             ": showing part of it. Make the terminal bigger. ";
+        if (int(notice.size()) > view_columns) notice = " Screen " + screen + " > terminal " + terminal + " ";
+        if (int(notice.size()) > view_columns) notice = " " + screen + ">" + terminal + " ";
         for (int column = 0; column < view_columns; ++column) {
             TermCell& cell = picture.at(view_rows, column);
             cell.glyph = column < int(notice.size()) ? char32_t(notice[size_t(column)]) : U' ';

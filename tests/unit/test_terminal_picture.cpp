@@ -68,8 +68,10 @@ TEST_F(TerminalPictureTest, SmallTerminalShowsThePartAroundTheCursorAndSaysSo) {
     ASSERT_EQ(picture.width, 60);
     ASSERT_EQ(picture.height, 10);
     EXPECT_EQ(picture.at(0, 0).glyph, U'A');
-    EXPECT_NE(row_text(picture, 9).find("terminal is 60x10"), std::string::npos) << row_text(picture, 9);
-    EXPECT_NE(row_text(picture, 9).find("needs 80x25"), std::string::npos);
+    EXPECT_NE(row_text(picture, 9).find("screen is 80x25, this terminal 60x10"), std::string::npos)
+        << row_text(picture, 9);
+    // Narrower terminals get a shorter notice that still names both sizes.
+    EXPECT_EQ(row_text(view.text(video, TerminalSize{10, 30}), 9), " Screen 80x25 > terminal 30x10 ");
 
     video.set_cursor(0, 20, 70);  // the view moves to keep the cursor in sight
     picture = view.text(video, TerminalSize{10, 60});

@@ -1,0 +1,227 @@
+#!/usr/bin/env python3
+"""The terminal host as a user meets it: lectern runs in a shell inside a
+detached tmux session, keys go in with send-keys, and the screen (with its
+colours) comes back with capture-pane. Checks the lesson's text and colours,
+the cursor, escape sequences turned into PC keys, a terminal too small for
+the screen, and that the terminal settings (stty) are the same after the run
+as before it, however the run ends.
+
+Exits 77 (counted as skipped) when tmux is missing."""
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+TIMEOUT_S = 10
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class Tmux:
+    """One tmux server of our own (its own socket), one window with a shell."""
+
+    def __init__(self, workdir, width, height):
+        self.socket = "lectern-test-%d" % os.getpid()
+        self.base = ["tmux", "-L", self.socket, "-f", "/dev/null"]
+        env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
+        env.pop("COLORTERM", None)  # the 16 PC colours as ANSI colours
+        env.pop("TMUX", None)
+        subprocess.run(self.base + ["-u", "new-session", "-d", "-s", "t", "-x", str(width), "-y", str(height),
+                                    "-c", workdir, "bash --norc --noprofile"], check=True, env=env)
+        self.wait_for("bash")  # the prompt
+
+    def close(self):
+        subprocess.run(self.base + ["kill-server"], stderr=subprocess.DEVNULL)
+
+    def keys(self, *names):
+        subprocess.run(self.base + ["send-keys", "-t", "t"] + list(names), check=True)
+
+    def text(self, literal):
+        subprocess.run(self.base + ["send-keys", "-t", "t", "-l", literal], check=True)
+
+    def command(self, line):
+        self.text(line)
+        self.keys("Enter")
+
+    def lines(self, colours=False):
+        out = subprocess.run(self.base + ["capture-pane", "-t", "t", "-p"] + (["-e"] if colours else []),
+                             check=True, capture_output=True, text=True).stdout
+        return out.split("\n")
+
+    def cursor(self):
+        out = subprocess.run(self.base + ["display-message", "-t", "t", "-p", "#{cursor_x} #{cursor_y}"],
+                             check=True, capture_output=True, text=True).stdout.split()
+        return int(out[0]), int(out[1])
+
+    def wait_for(self, text, timeout_s=TIMEOUT_S):
+        deadline = time.time() + timeout_s
+        while time.time() < deadline:
+            if any(text in line for line in self.lines()):
+                return
+            time.sleep(0.05)
+        raise AssertionError("%r never appeared; the screen:\n%s" % (text, "\n".join(self.lines())))
+
+    def shell_pid(self):
+        return int(subprocess.run(self.base + ["display-message", "-t", "t", "-p", "#{pane_pid}"],
+                                  check=True, capture_output=True, text=True).stdout)
+
+
+def child_of(pid):
+    for task in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+            children = f.read().split()
+        if children:
+            return int(children[0])
+    raise AssertionError("lectern is not running")
+
+
+def row_with(lines, text):
+    for index, line in enumerate(lines):
+        if text in line:
+            return index
+    raise AssertionError("no line with %r in:\n%s" % (text, "\n".join(lines)))
+
+
+def sgr_before(coloured_line, text):
+    """The colour codes set on a captured line before `text` starts."""
+    head = coloured_line[:coloured_line.index(text)]
+    return {code for group in re.findall(r"\x1b\[([0-9;]*)m", head) for code in group.split(";")}
+
+
+class Run:
+    """lectern with a lesson in the tmux shell, framed by stty -a before
+    and after and the exit status."""
+
+    def __init__(self, tmux, workdir, lectern, lesson):
+        self.tmux, self.workdir = tmux, workdir
+        for name in ("before", "after", "status"):
+            path = os.path.join(workdir, name)
+            if os.path.exists(path):
+                os.remove(path)
+        tmux.command("clear; stty -a > before; %s --display=terminal %s; echo \"rc=$?\"; stty -a > after"
+                     % (lectern, lesson))
+
+    def finished(self):
+        self.tmux.wait_for("rc=")
+        deadline = time.time() + TIMEOUT_S
+        while not os.path.exists(os.path.join(self.workdir, "after")) and time.time() < deadline:
+            time.sleep(0.05)
+        time.sleep(0.1)
+        with open(os.path.join(self.workdir, "before")) as b, open(os.path.join(self.workdir, "after")) as a:
+            # The window size is not a setting lectern keeps.
+            before, after = (re.sub(r"rows \d+; columns \d+; ", "", f.read()) for f in (b, a))
+        assert before == after, "terminal settings changed:\n%s\n---\n%s" % (before, after)
+        assert "icanon" in after and "-icanon" not in after, after
+        lines = self.tmux.lines()
+        return int(lines[row_with(lines, "rc=")].split("rc=")[1].split()[0]), lines
+
+
+def test_quiz_right_answer(tmux, workdir, lectern):
+    run = Run(tmux, workdir, lectern, "quiz")
+    tmux.wait_for("What is 6 times 7?")
+    coloured = tmux.lines(colours=True)
+    assert {"93", "40"} <= sgr_before(coloured[0], "What"), repr(coloured[0])  # yellow on black
+    assert tmux.cursor() == (0, 1), tmux.cursor()  # A: waits on the next line
+    tmux.text("42")
+    tmux.keys("Enter")
+    tmux.wait_for("Right, well done!")
+    coloured = tmux.lines(colours=True)
+    row = row_with(tmux.lines(), "Right")
+    assert "92" in sgr_before(coloured[row], "Right"), repr(coloured[row])  # bright green
+    tmux.wait_for("Press any key")
+    tmux.keys("x")
+    status, lines = run.finished()
+    assert status == 0, status
+    # The last screen stays, and the shell goes on below it.
+    assert lines[0].startswith("What is 6 times 7?") and lines[1].startswith("42"), lines[:4]
+    assert row_with(lines, "rc=") >= 25, lines
+
+
+def test_small_terminal_says_so(tmux, workdir, lectern):
+    subprocess.run(tmux.base + ["resize-window", "-t", "t", "-x", "36", "-y", "12"], check=True)
+    try:
+        run = Run(tmux, workdir, lectern, "quiz")
+        tmux.wait_for("What is 6 times")
+        tmux.wait_for("terminal 36x12")
+        tmux.text("41")
+        tmux.keys("Enter")
+        tmux.wait_for("Not quite")
+        tmux.keys("Space")
+        status, lines = run.finished()
+        assert status == 0
+    finally:
+        subprocess.run(tmux.base + ["resize-window", "-t", "t", "-x", "100", "-y", "30"], check=True)
+
+
+def test_keys_become_pc_key_codes(tmux, workdir, lectern):
+    run = Run(tmux, workdir, lectern, "keys")
+    tmux.wait_for("Press keys")
+    expected = []
+    for key, code in (("F1", 187), ("Up", 200), ("NPage", 209), ("M-a", 158), ("Home", 199),
+                      ("S-F1", 212), ("F12", 134), ("Escape", 27), ("BSpace", 8)):
+        tmux.keys(key)
+        expected.append(code)
+        time.sleep(0.08)  # Esc stands alone only when nothing follows at once
+    tmux.text("é")
+    expected.append(130)
+    text = ",".join(str(code) for code in expected) + ","
+    tmux.wait_for(text)
+    tmux.keys("C-c")
+    status, lines = run.finished()
+    assert status == 0, status
+    assert row_with(lines, "^C") >= 25, lines  # DOS's break report, below the screen
+
+
+def test_terminal_restored_when_killed(tmux, workdir, lectern):
+    for signal_number in (signal.SIGTERM, signal.SIGHUP, signal.SIGSEGV):
+        run = Run(tmux, workdir, lectern, "keys")
+        tmux.wait_for("Press keys")
+        os.kill(child_of(tmux.shell_pid()), signal_number)
+        status, lines = run.finished()
+        assert status == 128 + signal_number, (signal_number, status)
+        assert any("Press keys" in line for line in lines), lines
+
+
+TESTS = [test_quiz_right_answer, test_small_terminal_says_so, test_keys_become_pc_key_codes,
+         test_terminal_restored_when_killed]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--lectern", required=True)
+    parser.add_argument("--pixtool", required=True)
+    args = parser.parse_args()
+    if shutil.which("tmux") is None:
+        print("SKIP: tmux is not installed; the terminal host tests did not run")
+        return SKIP
+    lectern = os.path.abspath(args.lectern)
+    with tempfile.TemporaryDirectory() as workdir:
+        for name in ("quiz", "keys"):
+            subprocess.run([args.pixtool, "scramble", os.path.join(HERE, name + ".pil"),
+                            os.path.join(workdir, name.upper() + ".PIX")], check=True)
+        tmux = Tmux(workdir, 100, 30)
+        passed = failed = 0
+        try:
+            for test in TESTS:
+                try:
+                    test(tmux, workdir, lectern)
+                    passed += 1
+                    print("ok   %s" % test.__name__)
+                except Exception as error:  # report every test, then fail
+                    failed += 1
+                    print("FAIL %s: %s" % (test.__name__, error))
+                    tmux.keys("C-c")
+                    time.sleep(0.3)
+        finally:
+            tmux.close()
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
