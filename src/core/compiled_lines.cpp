@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/statement_loop.h"
 #include "screen/keyboard.h"
 #include "values/functions.h"
 #include "values/values.h"
@@ -23,8 +24,13 @@ constexpr int kTemporaryGap = 40;
 
 enum class Op : uint8_t { constant, variable, add, sub, mul, div, mod, eq, lt, gt, ne, le, ge, both, either, neg, not_ };
 
+// Where a binary operator finds its right operand: on the stack, or folded
+// into the instruction when it is a plain number or variable.
+enum class Right : uint8_t { stack, constant, variable };
+
 struct Instruction {
     Op op = Op::constant;
+    Right right = Right::stack;
     uint8_t variable = 0;
     float value = 0;
 };
@@ -43,6 +49,11 @@ enum class Kind : uint8_t { empty, uncachable, nothing, compute, jump };
 
 struct CompiledLine {
     Kind kind = Kind::empty;
+    // The memory generation at which the program text last held `text`:
+    // until the next write through the memory interface it still does (the
+    // interpreter's own write-backs touch only the line being run, which the
+    // cache then decodes afresh).
+    uint64_t checked_generation = ~uint64_t(0);
     uint16_t segment = 0, offset = 0;
     uint16_t span = 0;  // bytes from the line's start to the next line
     uint16_t line_length = 0;
@@ -68,17 +79,21 @@ inline bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 inline bool is_letter(uint8_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 inline uint8_t lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? uint8_t(c | 0x20) : c; }
 
+inline uint64_t load8(const uint8_t* p) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    return x;
+}
+
 bool same_bytes(const uint8_t* a, const uint8_t* b, uint32_t n) {
-    uint32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        if (x != y) return false;
+    if (n < 8) {
+        for (uint32_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
     }
-    for (; i < n; ++i)
-        if (a[i] != b[i]) return false;
-    return true;
+    for (uint32_t i = 0; i + 8 < n; i += 8)
+        if (load8(a + i) != load8(b + i)) return false;
+    return load8(a + n - 8) == load8(b + n - 8);  // the last eight, overlapping
 }
 
 uint32_t slot_of(uint16_t segment, uint16_t offset) {
@@ -143,7 +158,7 @@ class Decoder {
   private:
     bool emit(Op op, uint8_t variable = 0, float value = 0) {
         if (out_.code_count >= kCodeMax) return false;
-        out_.code[out_.code_count++] = Instruction{op, variable, value};
+        out_.code[out_.code_count++] = Instruction{op, Right::stack, variable, value};
         return true;
     }
     void push(bool takes_cell) {
@@ -153,6 +168,13 @@ class Decoder {
     bool binary(Op op) {
         depth_ -= 2;
         push(true);
+        Instruction& last = out_.code[out_.code_count - 1];
+        if (last.op == Op::constant || last.op == Op::variable) {
+            // The right operand was a single load: fold it into the operator.
+            last.right = last.op == Op::constant ? Right::constant : Right::variable;
+            last.op = op;
+            return true;
+        }
         return emit(op);
     }
 
@@ -332,20 +354,27 @@ bool decode(Interpreter& in, CompiledLine& line, const uint8_t* text) {
 
 float run(Interpreter& in, const CompiledLine& line, const Code& code) {
     float stack[kStackMax + 2];
-    int top = 0;
-    for (int i = code.start; i < code.start + code.count; ++i) {
-        const Instruction& ins = line.code[i];
-        switch (ins.op) {
-            case Op::constant: stack[top++] = ins.value; continue;
-            case Op::variable: stack[top++] = in.number_at(in.variable(ins.variable).var_cell); continue;
-            case Op::neg: stack[top - 1] = float(0.0 - double(stack[top - 1])); continue;
-            case Op::not_: stack[top - 1] = stack[top - 1] == 0.0f ? 1.0f : 0.0f; continue;
-            default: break;
+    float* top = stack;  // one past the last value
+    const Instruction* ins = line.code + code.start;
+    const Instruction* end = ins + code.count;
+    for (; ins != end; ++ins) {
+        double right;
+        switch (ins->right) {
+            case Right::constant: right = ins->value; break;
+            case Right::variable: right = in.number_at(in.variable(ins->variable).var_cell); break;
+            default:
+                switch (ins->op) {
+                    case Op::constant: *top++ = ins->value; continue;
+                    case Op::variable: *top++ = in.number_at(in.variable(ins->variable).var_cell); continue;
+                    case Op::neg: top[-1] = float(0.0 - double(top[-1])); continue;
+                    case Op::not_: top[-1] = top[-1] == 0.0f ? 1.0f : 0.0f; continue;
+                    default: right = *--top; break;
+                }
+                break;
         }
-        double right = stack[--top];
-        double left = stack[top - 1];
+        double left = top[-1];
         double result = 0;
-        switch (ins.op) {
+        switch (ins->op) {
             case Op::add: result = left + right; break;
             case Op::sub: result = left - right; break;
             case Op::mul: result = left * right; break;
@@ -372,7 +401,7 @@ float run(Interpreter& in, const CompiledLine& line, const Code& code) {
             case Op::either: result = (left != 0.0) || (right != 0.0); break;
             default: break;
         }
-        stack[top - 1] = float(result);
+        top[-1] = float(result);
     }
     return stack[0];
 }
@@ -413,15 +442,19 @@ class CompiledLines {
 void CompiledLinesDeleter::operator()(CompiledLines* p) const { delete p; }
 CompiledLines* make_compiled_lines() { return new CompiledLines; }
 
-bool run_compiled_line(Interpreter& in) {
-    uint16_t offset = in.next_line;
-    if (offset >= in.program_length || in.search_mode != SearchMode::none || in.skip_to_problem ||
-        in.skip_to_match)
-        return false;
-    const CompiledLine& line = in.compiled->slots[slot_of(in.program_segment, offset)];
+namespace {
+
+// One cached line at `offset`; false when it must take the ordinary path.
+bool run_one(Interpreter& in, uint16_t offset) {
+    CompiledLine& line = in.compiled->slots[slot_of(in.program_segment, offset)];
     if (line.kind < Kind::nothing || line.offset != offset || line.segment != in.program_segment) return false;
-    const uint8_t* text = in.program_text() + offset;
-    if (uint32_t(offset) + line.span > in.program_length || !same_bytes(text, line.text, line.span)) return false;
+    uint64_t generation = in.machine.memory.generation();
+    if (line.checked_generation != generation) {
+        const uint8_t* text = in.program_text() + offset;
+        if (uint32_t(offset) + line.span > in.program_length || !same_bytes(text, line.text, line.span))
+            return false;
+        line.checked_generation = generation;
+    }
     // A label line is entered into the label table by the ordinary path.
     if (line.has_label && offset >= in.scanned_to) return false;
     for (int i = 0; i < line.guard_count; ++i) {
@@ -431,13 +464,13 @@ bool run_compiled_line(Interpreter& in) {
     if (uint32_t(in.number_next) + kTemporaryGap + 4u * line.most_pushes >= in.number_end) return false;
 
     // From here on the line runs as the statement loop would run it.
+    count_statement(in);
     in.current_line = offset;
     // Nothing a cached line does reads the LineBuffer, so its copy is
     // made only when the ordinary path takes over (fill_line_buffer).
     in.line_buffer_pending = line.line_length;
-    in.scan = in.line_buffer();
     in.next_line = line.next_line;
-    if (in.current_line >= in.scanned_to) in.scanned_to = uint16_t(in.current_line + 1);
+    if (offset >= in.scanned_to) in.scanned_to = uint16_t(offset + 1);
     if (line.marks_label_line) in.last_label_line = offset;
     if (line.kind == Kind::nothing) return true;
     in.type_continues = false;
@@ -460,6 +493,16 @@ bool run_compiled_line(Interpreter& in) {
         in.set_number_at(in.variable(a.target).var_cell, value);
     }
     return true;
+}
+
+}  // namespace
+
+void run_compiled_lines(Interpreter& in) {
+    // Only the ordinary path starts searches and skips, so one look suffices.
+    if (in.search_mode != SearchMode::none || in.skip_to_problem || in.skip_to_match) return;
+    bool ran = false;
+    while (in.next_line < in.program_length && run_one(in, in.next_line)) ran = true;
+    if (ran) in.scan = in.line_buffer();
 }
 
 void fill_line_buffer(Interpreter& in) {

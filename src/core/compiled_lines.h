@@ -11,9 +11,9 @@
 
 namespace lectern {
 
-// Runs the line at next_line from the cache; false when the ordinary path
-// must fetch and run it.
-bool run_compiled_line(Interpreter& in);
+// Runs lines from next_line on from the cache, as long as they are there;
+// the ordinary path fetches and runs the line it stops at.
+void run_compiled_lines(Interpreter& in);
 // Copies the line that a cached run left in the program text only into the
 // LineBuffer; called before the ordinary path runs.
 void fill_line_buffer(Interpreter& in);

@@ -156,15 +156,17 @@ void fetch_line(Interpreter& in) {
     in.next_line = uint16_t(at > length ? length : at);
 }
 
+void statement_budget_used_up(Interpreter& in) {
+    std::fputs("lectern: statement budget used up\n", stderr);
+    in.machine.exit(4);
+}
+
 void statement_loop(Interpreter& in) {
     for (;;) {
-        if (in.max_statements && ++in.statements_run > in.max_statements) {
-            std::fputs("lectern: statement budget used up\n", stderr);
-            in.machine.exit(4);
-        }
+        run_compiled_lines(in);
+        count_statement(in);
         in.reported_line = -1;
         in.no_write_back = false;
-        if (run_compiled_line(in)) continue;
         fill_line_buffer(in);
         fetch_line(in);
         if (in.end_of_text) {

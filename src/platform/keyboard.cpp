@@ -10,7 +10,12 @@ constexpr uint16_t kBufferStart = bda::kKeyboardBuffer;
 constexpr uint16_t kBufferEnd = bda::kKeyboardBuffer + 32;
 }  // namespace
 
-uint16_t Keyboard::word(uint16_t offset) const { return memory_.read16(bda::kSegment, offset); }
+// The BIOS data area is plain RAM: read it directly, since key_ready runs on
+// every jump.
+uint16_t Keyboard::word(uint16_t offset) const {
+    const uint8_t* bda = memory_.at(bda::kSegment);
+    return uint16_t(bda[offset] | (bda[offset + 1] << 8));
+}
 void Keyboard::set_word(uint16_t offset, uint16_t value) { memory_.write16(bda::kSegment, offset, value); }
 
 void Keyboard::reset() {

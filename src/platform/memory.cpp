@@ -11,6 +11,7 @@ void Memory::read_block(uint16_t segment, uint16_t offset, uint8_t* dest, uint32
 }
 
 void Memory::write_block(uint16_t segment, uint16_t offset, const uint8_t* src, uint32_t count) {
+    ++generation_;
     uint32_t address = linear(segment, offset);
     for (uint32_t i = 0; i < count; ++i) write_linear(address + i, src[i]);
 }

@@ -48,6 +48,7 @@ class Memory {
         return bytes_[address];
     }
     void write_linear(uint32_t address, uint8_t value) {
+        ++generation_;
         address &= kMemorySize - 1;
         if (window_.write && address >= window_.first && address <= window_.last) {
             window_.write(address, value);
@@ -68,9 +69,15 @@ class Memory {
 
     void set_window(MemoryWindow window) { window_ = std::move(window); }
 
+    // Grows with every write made through this interface (not through at()),
+    // so a reader that keeps a copy of some bytes can tell when it must look
+    // again.
+    uint64_t generation() const { return generation_; }
+
   private:
     uint8_t* bytes_;
     MemoryWindow window_;
+    uint64_t generation_ = 0;
 };
 
 }  // namespace lectern
