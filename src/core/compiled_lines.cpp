@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/statement_loop.h"
+#include "core/trace.h"
 #include "screen/keyboard.h"
 #include "values/functions.h"
 #include "values/values.h"
@@ -54,6 +55,10 @@ struct CompiledLine {
     // interpreter's own write-backs touch only the line being run, which the
     // cache then decodes afresh).
     uint64_t checked_generation = ~uint64_t(0);
+    // The count of ordinary-path statements when the variables and the
+    // number store were last found fit for this line: only those statements
+    // change a variable's kind or take number cells.
+    uint64_t checked_turn = ~uint64_t(0);
     uint16_t segment = 0, offset = 0;
     uint16_t span = 0;  // bytes from the line's start to the next line
     uint16_t line_length = 0;
@@ -352,56 +357,63 @@ bool decode(Interpreter& in, CompiledLine& line, const uint8_t* text) {
     return true;
 }
 
+inline double apply(Interpreter& in, Op op, double left, double right) {
+    switch (op) {
+        case Op::add: return left + right;
+        case Op::sub: return left - right;
+        case Op::mul: return left * right;
+        case Op::div:
+            if (right != 0.0) return left / right;
+            in.error_flag = true;
+            return 0;
+        case Op::mod: {
+            int r = to_int(right), l = to_int(left);
+            if (r == 0) r = 1;
+            return r == -1 ? 0 : int16_t(l % r);
+        }
+        case Op::eq: return left == right;
+        case Op::lt: return left < right;
+        case Op::gt: return left > right;
+        case Op::ne: return left != right;
+        case Op::le: return left <= right;
+        case Op::ge: return left >= right;
+        case Op::both: return (left != 0.0) && (right != 0.0);
+        case Op::either: return (left != 0.0) || (right != 0.0);
+        default: return 0;
+    }
+}
+
+inline float load(Interpreter& in, const Instruction& ins) {
+    return ins.op == Op::constant ? ins.value : in.number_at(in.variable(ins.variable).var_cell);
+}
+
+inline double right_operand(Interpreter& in, const Instruction& ins) {
+    return ins.right == Right::constant ? ins.value : in.number_at(in.variable(ins.variable).var_cell);
+}
+
 float run(Interpreter& in, const CompiledLine& line, const Code& code) {
+    const Instruction* ins = line.code + code.start;
+    // Most loop lines are a load, or a load and one operator with a folded
+    // right operand (n+1, i<100).
+    if (code.count == 1 && (ins->op == Op::constant || ins->op == Op::variable)) return load(in, *ins);
+    if (code.count == 2 && (ins->op == Op::constant || ins->op == Op::variable) && ins[1].right != Right::stack)
+        return float(apply(in, ins[1].op, load(in, ins[0]), right_operand(in, ins[1])));
     float stack[kStackMax + 2];
     float* top = stack;  // one past the last value
-    const Instruction* ins = line.code + code.start;
-    const Instruction* end = ins + code.count;
-    for (; ins != end; ++ins) {
+    for (const Instruction* end = ins + code.count; ins != end; ++ins) {
         double right;
-        switch (ins->right) {
-            case Right::constant: right = ins->value; break;
-            case Right::variable: right = in.number_at(in.variable(ins->variable).var_cell); break;
-            default:
-                switch (ins->op) {
-                    case Op::constant: *top++ = ins->value; continue;
-                    case Op::variable: *top++ = in.number_at(in.variable(ins->variable).var_cell); continue;
-                    case Op::neg: top[-1] = float(0.0 - double(top[-1])); continue;
-                    case Op::not_: top[-1] = top[-1] == 0.0f ? 1.0f : 0.0f; continue;
-                    default: right = *--top; break;
-                }
-                break;
-        }
-        double left = top[-1];
-        double result = 0;
-        switch (ins->op) {
-            case Op::add: result = left + right; break;
-            case Op::sub: result = left - right; break;
-            case Op::mul: result = left * right; break;
-            case Op::div:
-                if (right == 0.0) {
-                    in.error_flag = true;
-                } else {
-                    result = left / right;
-                }
-                break;
-            case Op::mod: {
-                int r = to_int(right), l = to_int(left);
-                if (r == 0) r = 1;
-                result = r == -1 ? 0 : int16_t(l % r);
-                break;
+        if (ins->right != Right::stack) {
+            right = right_operand(in, *ins);
+        } else {
+            switch (ins->op) {
+                case Op::constant: *top++ = ins->value; continue;
+                case Op::variable: *top++ = in.number_at(in.variable(ins->variable).var_cell); continue;
+                case Op::neg: top[-1] = float(0.0 - double(top[-1])); continue;
+                case Op::not_: top[-1] = top[-1] == 0.0f ? 1.0f : 0.0f; continue;
+                default: right = *--top; break;
             }
-            case Op::eq: result = left == right; break;
-            case Op::lt: result = left < right; break;
-            case Op::gt: result = left > right; break;
-            case Op::ne: result = left != right; break;
-            case Op::le: result = left <= right; break;
-            case Op::ge: result = left >= right; break;
-            case Op::both: result = (left != 0.0) && (right != 0.0); break;
-            case Op::either: result = (left != 0.0) || (right != 0.0); break;
-            default: break;
         }
-        top[-1] = float(result);
+        top[-1] = float(apply(in, ins->op, top[-1], right));
     }
     return stack[0];
 }
@@ -457,11 +469,14 @@ bool run_one(Interpreter& in, uint16_t offset) {
     }
     // A label line is entered into the label table by the ordinary path.
     if (line.has_label && offset >= in.scanned_to) return false;
-    for (int i = 0; i < line.guard_count; ++i) {
-        uint8_t v = line.guards[i];
-        if (v >= in.variable_next || in.variable(v).var_kind != kNumeric) return false;
+    if (line.checked_turn != in.ordinary_turns) {
+        for (int i = 0; i < line.guard_count; ++i) {
+            uint8_t v = line.guards[i];
+            if (v >= in.variable_next || in.variable(v).var_kind != kNumeric) return false;
+        }
+        if (uint32_t(in.number_next) + kTemporaryGap + 4u * line.most_pushes >= in.number_end) return false;
+        line.checked_turn = in.ordinary_turns;
     }
-    if (uint32_t(in.number_next) + kTemporaryGap + 4u * line.most_pushes >= in.number_end) return false;
 
     // From here on the line runs as the statement loop would run it.
     count_statement(in);
@@ -482,6 +497,7 @@ bool run_one(Interpreter& in, uint16_t offset) {
         in.condition_flag = run(in, line, line.condition) != 0.0f;
         if (!in.condition_flag) return true;
     }
+    if (in.trace) [[unlikely]] trace_statement(in, line.text, line.line_length);
     if (line.kind == Kind::jump) {
         key_ready(in);
         in.next_line = in.label(uint16_t(in.label_base + line.label_slot * 10)).line;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/compiled_lines_fwd.h"
 #include "core/data_segment.h"
@@ -15,6 +17,8 @@
 #include "values/variable_index.h"
 
 namespace lectern {
+
+class Trace;
 
 // --- records that live in the data segment (little-endian, unaligned) ---
 
@@ -119,6 +123,9 @@ struct Interpreter {
     uint16_t program_length = 0;
     uint8_t* program_text() { return machine.memory.at(program_segment); }
     PixKey pix_key;
+    std::string program_name;               // file of the running program (core/running_program.h)
+    std::vector<std::string> caller_names;  // of the programs whose U: called the running modules
+    Trace* trace = nullptr;                 // --trace; null when off
 
     // --- statement loop ---
     uint8_t* scan = nullptr;  // into the LineBuffer
@@ -135,6 +142,7 @@ struct Interpreter {
     uint64_t max_statements = 0;  // 0: no budget
     std::unique_ptr<CompiledLines, CompiledLinesDeleter> compiled{make_compiled_lines()};
     uint16_t line_buffer_pending = kNoPendingLine;  // length of a line not yet copied
+    uint64_t ordinary_turns = 0;  // statements run by the ordinary path
 
     // --- labels and calls ---
     uint16_t table_start = 0, label_base = 0, label_end = 0;

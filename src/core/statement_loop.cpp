@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/labels.h"
 #include "core/op_codes.h"
+#include "core/trace.h"
 #include "values/evaluator.h"
 #include "values/values.h"
 
@@ -117,6 +118,7 @@ void run_line(Interpreter& in) {
             report_error(in, ErrorCode::op_code);
             return;
         }
+        if (in.trace) [[unlikely]] trace_statement(in);
         if (op != 'x') {
             handler(in);
             return;
@@ -165,6 +167,7 @@ void statement_loop(Interpreter& in) {
     for (;;) {
         run_compiled_lines(in);
         count_statement(in);
+        ++in.ordinary_turns;
         in.reported_line = -1;
         in.no_write_back = false;
         fill_line_buffer(in);

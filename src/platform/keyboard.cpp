@@ -36,7 +36,6 @@ bool Keyboard::push(uint16_t key_word) {
     return true;
 }
 
-bool Keyboard::empty() const { return word(bda::kKeyboardHead) == word(bda::kKeyboardTail); }
 
 uint16_t Keyboard::peek() const { return word(word(bda::kKeyboardHead)); }
 

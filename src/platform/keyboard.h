@@ -13,7 +13,10 @@ class Keyboard {
     explicit Keyboard(Memory& memory) : memory_(memory) {}
     void reset();                // empty buffer at 0040:001E..003E
     bool push(uint16_t key_word);  // false when the buffer is full
-    bool empty() const;
+    bool empty() const {
+        const uint8_t* head = memory_.at(0x40) + 0x1A;  // head word, then the tail word
+        return head[0] == head[2] && head[1] == head[3];
+    }
     uint16_t peek() const;       // key word at the head; buffer must not be empty
     uint16_t pop();              // removes the key at the head; buffer must not be empty
     void unread();               // head back by one entry, wrapping start -> end first

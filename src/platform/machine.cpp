@@ -67,6 +67,11 @@ uint16_t Machine::bios_read_key() {
     return keyboard.pop();
 }
 
+void Machine::notice_host() {
+    pump_host_ = host;
+    pump_wanted_ = host != nullptr && host->wants_pump();
+}
+
 void Machine::poll_host() {
     if (host == nullptr || !host->wants_pump()) return;
     if (++polls_ < poll_stride_) return;
@@ -81,9 +86,7 @@ void Machine::poll_host() {
     host->pump(*this);
 }
 
-bool Machine::dos_key_ready() {
-    poll_host();
-    if (keyboard.empty()) return false;
+bool Machine::key_at_head_ready() {
     if ((keyboard.peek() & 0xFF) == 0x03) {
         // DOS checks for Ctrl-C on a status call; its default break handler
         // echoes ^C and ends the process.

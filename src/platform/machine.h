@@ -4,9 +4,11 @@
 // Memory map (paragraphs):
 //   0000        interrupt vectors
 //   0040        BIOS data area
+//   0100        the stack of machine-code calls (4 KiB, platform/cpu.h)
 //   kDataSegment  the interpreter's data segment (64 KiB)
 //   kArenaStart .. memory end   DOS memory blocks
-//   A000        EGA planes, B800 text and CGA memory, F000 ROM
+//   A000        EGA planes, B800 text and CGA memory, F000 ROM (with the
+//               interrupt service entries at F000:E000, platform/interrupts.h)
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -14,11 +16,13 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/cpu.h"
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
+#include "platform/speaker.h"
 #include "platform/speaker.h"
 #include "platform/video.h"
 
@@ -49,6 +53,8 @@ class Machine {
     Dos dos;
     Speaker speaker;
     Host* host = nullptr;
+    // Runs machine code (V:); declared after the devices it reaches.
+    Cpu cpu{*this};
     // Set once the interpreter has put the screen into its first mode; the
     // start-up messages end the run before that.
     bool screen_started = false;
@@ -63,7 +69,14 @@ class Machine {
     uint16_t bios_read_key();
     // DOS function 0x0B: is a key waiting? A Ctrl-C at the head of the
     // buffer is a break request, which ends the process as DOS would.
-    bool dos_key_ready();
+    // Inline because every jump asks: with a host that needs no pumping and
+    // an empty buffer it is two loads and a compare.
+    bool dos_key_ready() {
+        if (host != pump_host_) notice_host();
+        if (pump_wanted_) poll_host();
+        if (keyboard.empty()) return false;
+        return key_at_head_ready();
+    }
     // Wait until a key is waiting or the clock reaches deadline_ms. Returns
     // true when a key is waiting.
     bool wait_key_until(std::optional<uint64_t> deadline_ms);
@@ -84,6 +97,10 @@ class Machine {
 
   private:
     void poll_host();
+    void notice_host();
+    bool key_at_head_ready();
+    Host* pump_host_ = nullptr;  // the host pump_wanted_ was read from
+    bool pump_wanted_ = false;
     uint32_t data_segment_size_ = 0;
     uint32_t polls_ = 0;
     // Polls between looks at the clock: grows while the polls come faster
