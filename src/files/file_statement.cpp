@@ -75,7 +75,7 @@ void open_data_file(Interpreter& in) {
 // whole capacity of a string variable; bytes asked for beyond what the
 // string holds are zeros.
 void write_far_buffer(Interpreter& in, double position, StringRef data, uint32_t available, int32_t count) {
-    if (count < 0 || position < 0 || position + count >= double(in.far_buffer_size)) {
+    if (count < 0 || !(position >= 0) || position + count >= double(in.far_buffer_size)) {
         report_error(in, ErrorCode::subscript);
         return;
     }
@@ -87,7 +87,7 @@ void write_far_buffer(Interpreter& in, double position, StringRef data, uint32_t
 // FI: position, variable with H: capacity bytes of the far buffer.
 void read_far_buffer(Interpreter& in, double position, const VariableEntry& v) {
     const uint32_t capacity = capacity_of(v);
-    if (position < 0 || position + capacity >= double(in.far_buffer_size)) {
+    if (!(position >= 0) || position + capacity >= double(in.far_buffer_size)) {
         report_error(in, ErrorCode::subscript);
         return;
     }

@@ -91,7 +91,7 @@ bool load_string(Interpreter& in, VariableEntry& v, int handle, const std::strin
     if (block == 0) return false;
     const uint16_t text = uint16_t((uint32_t(block) + kHeader + 15) & ~15u);
     const std::vector<uint8_t> data = read_whole(in.machine.dos, handle, size);
-    std::memcpy(in.at(text), data.data(), size);
+    if (size > 0) std::memcpy(in.at(text), data.data(), size);
     in.ds[text + size] = 0;
     // The header's zero byte must stay in front of the data.
     const size_t room = text - block == kHeader ? kHeader - 1 : kHeader;
