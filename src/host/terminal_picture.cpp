@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/cp437.h"
 #include "platform/bios_data.h"
@@ -18,6 +20,26 @@ int follow(int origin, int position, int span, int total) {
     if (position < origin) origin = position;
     if (position >= origin + span) origin = position - span + 1;
     return std::clamp(origin, 0, std::max(0, total - span));
+}
+
+// The colour of most of the frame: what the picture is drawn on.
+uint32_t most_common_colour(const Frame& frame) {
+    std::vector<std::pair<uint32_t, int>> counts;
+    const size_t pixels = size_t(frame.width) * size_t(frame.height);
+    const size_t step = std::max<size_t>(1, pixels / 4096);  // a sample is plenty
+    for (size_t i = 0; i < pixels; i += step) {
+        const uint8_t* p = &frame.rgb[i * 3];
+        const uint32_t colour = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        auto found = std::find_if(counts.begin(), counts.end(), [colour](const auto& e) { return e.first == colour; });
+        if (found == counts.end()) {
+            counts.emplace_back(colour, 1);
+        } else {
+            ++found->second;
+        }
+    }
+    if (counts.empty()) return 0;
+    return std::max_element(counts.begin(), counts.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })->first;
 }
 
 }  // namespace
@@ -50,8 +72,7 @@ TermPicture TerminalView::text(const VideoAdapter& video, TerminalSize size) {
     if (clipped) {
         const std::string screen = std::to_string(columns) + "x" + std::to_string(rows);
         const std::string terminal = std::to_string(size.columns) + "x" + std::to_string(size.rows);
-        std::string notice = " The lesson's screen is " + screen + ", this terminal " + terminal +
-                             ": showing part of it. Make the terminal bigger. ";
+        std::string notice = " Lesson screen " + screen + " > terminal " + terminal + ": enlarge it ";
         if (int(notice.size()) > view_columns) notice = " Screen " + screen + " > terminal " + terminal + " ";
         if (int(notice.size()) > view_columns) notice = " " + screen + ">" + terminal + " ";
         for (int column = 0; column < view_columns; ++column) {
@@ -83,22 +104,42 @@ TermPicture TerminalView::graphics(const Frame& frame, TerminalSize size) {
     picture.height = (height + 1) / 2;
     picture.cells.resize(size_t(picture.width) * size_t(picture.height));
 
-    // Each terminal pixel gets the mean colour of the frame pixels under it.
+    // A terminal pixel covers several frame pixels. A mean would fade thin
+    // lines and letters into the background, so the colour that most of the
+    // covered non-background pixels have wins, and the background shows only
+    // where nothing else is.
+    auto pixel = [&frame](int x, int y) {
+        const uint8_t* p = &frame.rgb[(size_t(y) * size_t(frame.width) + size_t(x)) * 3];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    };
+    const uint32_t background = most_common_colour(frame);
+    std::vector<std::pair<uint32_t, int>> counts;
     auto sample = [&](int x, int y) -> uint32_t {
         const int x0 = x * frame.width / width, x1 = std::max(x0 + 1, (x + 1) * frame.width / width);
         const int y0 = y * frame.height / height, y1 = std::max(y0 + 1, (y + 1) * frame.height / height);
-        uint32_t sum[3] = {0, 0, 0};
-        for (int sy = y0; sy < y1; ++sy)
-            for (int sx = x0; sx < x1; ++sx)
-                for (int k = 0; k < 3; ++k) sum[k] += frame.rgb[(size_t(sy) * size_t(frame.width) + size_t(sx)) * 3 + size_t(k)];
-        const uint32_t n = uint32_t((x1 - x0) * (y1 - y0));
-        return (sum[0] / n) << 16 | (sum[1] / n) << 8 | (sum[2] / n);
+        counts.clear();
+        for (int sy = y0; sy < y1; ++sy) {
+            for (int sx = x0; sx < x1; ++sx) {
+                const uint32_t colour = pixel(sx, sy);
+                if (colour == background) continue;
+                auto found = std::find_if(counts.begin(), counts.end(),
+                                          [colour](const auto& entry) { return entry.first == colour; });
+                if (found == counts.end()) {
+                    counts.emplace_back(colour, 1);
+                } else {
+                    ++found->second;
+                }
+            }
+        }
+        if (counts.empty()) return background;
+        return std::max_element(counts.begin(), counts.end(),
+                                [](const auto& a, const auto& b) { return a.second < b.second; })->first;
     };
     for (int row = 0; row < picture.height; ++row) {
         for (int column = 0; column < width; ++column) {
             TermCell& cell = picture.at(row, column);
             cell.fg = sample(column, row * 2);
-            cell.bg = row * 2 + 1 < height ? sample(column, row * 2 + 1) : 0;
+            cell.bg = row * 2 + 1 < height ? sample(column, row * 2 + 1) : background;
             cell.glyph = cell.fg == cell.bg ? U' ' : kUpperHalfBlock;
         }
     }

@@ -68,10 +68,10 @@ TEST_F(TerminalPictureTest, SmallTerminalShowsThePartAroundTheCursorAndSaysSo) {
     ASSERT_EQ(picture.width, 60);
     ASSERT_EQ(picture.height, 10);
     EXPECT_EQ(picture.at(0, 0).glyph, U'A');
-    EXPECT_NE(row_text(picture, 9).find("screen is 80x25, this terminal 60x10"), std::string::npos)
+    EXPECT_NE(row_text(picture, 9).find("Lesson screen 80x25 > terminal 60x10: enlarge it"), std::string::npos)
         << row_text(picture, 9);
     // Narrower terminals get a shorter notice that still names both sizes.
-    EXPECT_EQ(row_text(view.text(video, TerminalSize{10, 30}), 9), " Screen 80x25 > terminal 30x10 ");
+    EXPECT_EQ(row_text(view.text(video, TerminalSize{10, 31}), 9), " Screen 80x25 > terminal 31x10 ");
 
     video.set_cursor(0, 20, 70);  // the view moves to keep the cursor in sight
     picture = view.text(video, TerminalSize{10, 60});
@@ -102,6 +102,21 @@ TEST(TerminalGraphicsTest, HalfBlocksInTheLargest43Box) {
     EXPECT_EQ(picture.at(12, 0), (TermCell{U'\u2580', 0xFFFFFF, 0xAA0000}));
     EXPECT_EQ(picture.at(12, 63), (TermCell{U'\u2580', 0xFFFFFF, 0x000000}));
     EXPECT_EQ(picture.at(11, 0), (TermCell{U' ', 0xFFFFFF, 0xFFFFFF}));
+}
+
+TEST(TerminalGraphicsTest, ThinLinesSurviveScalingDown) {
+    Frame frame;
+    frame.width = 640;
+    frame.height = 200;
+    frame.rgb.assign(size_t(640 * 200 * 3), 0);
+    for (int y = 0; y < 200; ++y) frame.rgb[size_t(y * 640 + 333) * 3 + 1] = 0xAA;  // one green column
+    const TermPicture picture = TerminalView::graphics(frame, TerminalSize{30, 80});
+    ASSERT_EQ(picture.width, 80);
+    const int column = 333 * 80 / 640;
+    for (int row = 0; row < picture.height; ++row) {
+        EXPECT_EQ(picture.at(row, column), (TermCell{U' ', 0x00AA00, 0x00AA00})) << row;
+        EXPECT_EQ(picture.at(row, column + 1), (TermCell{U' ', 0, 0})) << row;
+    }
 }
 
 }  // namespace
