@@ -23,7 +23,6 @@
 #include "platform/memory.h"
 #include "platform/ports.h"
 #include "platform/speaker.h"
-#include "platform/speaker.h"
 #include "platform/video.h"
 
 namespace lectern {
