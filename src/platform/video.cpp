@@ -104,7 +104,10 @@ const uint8_t* VideoAdapter::page_cells(uint8_t page) const {
     return memory_.at(kTextSegment) + uint32_t(page) * page_size();
 }
 
-void VideoAdapter::set_mode(uint8_t new_mode) {
+void VideoAdapter::set_mode(uint8_t requested_mode) {
+    // An EGA BIOS takes bit 7 of the mode number as "keep display memory".
+    const bool keep_memory = requested_mode & 0x80;
+    const uint8_t new_mode = uint8_t(requested_mode & 0x7F);
     const ModeInfo info = mode_info(new_mode);
     set_bda8(bda::kVideoMode, new_mode);
     set_bda16(bda::kColumns, info.columns);
@@ -121,6 +124,9 @@ void VideoAdapter::set_mode(uint8_t new_mode) {
     set_bda8(bda::kRows, uint8_t(rows() - 1));
     set_bda16(bda::kCharHeight, info.char_height);
 
+    ega_.reset_registers();
+    load_default_palette();
+    if (keep_memory) return;
     // The BIOS clears the whole regen buffer: blanks in grey on black in
     // text modes, zero bits in graphics modes.
     uint8_t* cells = memory_.at(kTextSegment);
@@ -132,9 +138,7 @@ void VideoAdapter::set_mode(uint8_t new_mode) {
     } else {
         std::fill(cells, cells + kTextMemoryBytes, uint8_t(0));
     }
-    ega_.reset_registers();
     if (is_ega_mode()) ega_.clear_planes();
-    load_default_palette();
 }
 
 void VideoAdapter::set_cursor_type(uint8_t start_line, uint8_t end_line) {

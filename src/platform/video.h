@@ -39,7 +39,7 @@ class VideoAdapter {
     void claim_ports(Ports& ports);
 
     // --- BIOS video services (interrupt 0x10) ---
-    void set_mode(uint8_t mode);                                 // 0x00, clears the screen
+    void set_mode(uint8_t mode);  // 0x00, clears the screen unless bit 7 of `mode` is set
     void set_cursor_type(uint8_t start_line, uint8_t end_line);  // 0x01
     void set_cursor(uint8_t page, uint8_t row, uint8_t column);  // 0x02
     CursorInfo cursor(uint8_t page) const;                       // 0x03

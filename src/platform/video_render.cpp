@@ -75,8 +75,19 @@ Frame VideoAdapter::render_ega() const {
     layout.page_start = bda16(bda::kPageStart);
     Frame frame = blank_frame(layout.width, layout.height);
     const std::array<uint32_t, 16> colours = colour_table(*this);
-    for (int y = 0; y < frame.height; ++y)
-        for (int x = 0; x < frame.width; ++x) put(frame, x, y, colours[ega_bios::read_pixel(ega_, layout, x, y)]);
+    const int bytes = layout.width / 8;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int column = 0; column < bytes; ++column) {
+            // The four plane bytes hold eight pixels, leftmost in bit 7.
+            const uint16_t offset = uint16_t(layout.page_start + y * layout.bytes_per_line + column);
+            const uint8_t p0 = ega_.plane(0)[offset], p1 = ega_.plane(1)[offset];
+            const uint8_t p2 = ega_.plane(2)[offset], p3 = ega_.plane(3)[offset];
+            for (int bit = 7; bit >= 0; --bit) {
+                const int colour = (p0 >> bit & 1) | (p1 >> bit & 1) << 1 | (p2 >> bit & 1) << 2 | (p3 >> bit & 1) << 3;
+                put(frame, column * 8 + 7 - bit, y, colours[colour]);
+            }
+        }
+    }
     return frame;
 }
 

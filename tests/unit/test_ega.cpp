@@ -246,6 +246,11 @@ TEST_F(EgaTest, ModeSetRecordsTheModeAndClearsThePlanes) {
             EXPECT_EQ(plane(3, 0x1234), 0) << int(c.mode);
         }
     }
+    video.set_mode(0x0D);
+    video.write_pixel(0, 0, 5);
+    video.set_mode(0x8D);  // bit 7: keep display memory
+    EXPECT_EQ(video.mode(), 0x0D);
+    EXPECT_EQ(video.read_pixel(0, 0), 5);
 }
 
 TEST_F(EgaTest, DumpHoldsTheFourPlanesInEgaModesAndB800Otherwise) {
