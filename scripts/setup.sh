@@ -7,7 +7,8 @@ set -euo pipefail
 # libsdl2-dev: the window and the sound device.
 # tmux, xvfb, xauth, xdotool, x11-apps (xwd): the tests that drive the
 # terminal and the window as a user would.
-packages=(cmake g++ make pkg-config python3 libgtest-dev libpng-dev libsdl2-dev seabios tmux xvfb xauth xdotool x11-apps)
+# libx86emu-dev: the processor that runs machine code called by V:.
+packages=(cmake g++ make pkg-config python3 libgtest-dev libpng-dev libsdl2-dev libx86emu-dev seabios tmux xvfb xauth xdotool x11-apps)
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg -s "$package" >/dev/null 2>&1; then
