@@ -1,11 +1,60 @@
 #include "files/machine_call.h"
 
+#include <cstdio>
+
+#include "core/errors.h"
+#include "screen/output.h"
+#include "values/values.h"
+
 namespace lectern {
 
+namespace {
+
+// The one line shown when a routine did not come back by its far return.
+void show_stop(Interpreter& in, const FarCallResult& result) {
+    const char* what = "";
+    switch (result.stop) {
+        case CpuStop::returned: return;
+        case CpuStop::endless_loop: what = "endless loop"; break;
+        case CpuStop::division_by_zero: what = "division by zero"; break;
+        case CpuStop::invalid_instruction: what = "invalid instruction"; break;
+        case CpuStop::processor_exception: what = "processor exception"; break;
+        case CpuStop::halted: what = "halted"; break;
+    }
+    char line[80];
+    if (result.stop == CpuStop::endless_loop)
+        std::snprintf(line, sizeof line, "machine code stopped: %s", what);
+    else if (result.stop == CpuStop::processor_exception)
+        std::snprintf(line, sizeof line, "machine code stopped: %s %02X at %04X:%04X", what,
+                      unsigned(result.exception), unsigned(result.segment), unsigned(result.offset));
+    else
+        std::snprintf(line, sizeof line, "machine code stopped: %s at %04X:%04X", what, unsigned(result.segment),
+                      unsigned(result.offset));
+    put_string(in, line);
+    put_char(in, 13);
+}
+
+}  // namespace
+
 // V: variable
-// Running the routine needs a model of the 8086 to run it on, which the
-// virtual PC does not have yet. Until it does, the statement does nothing:
-// it neither reports nor pretends to have run anything.
-void machine_call_statement(Interpreter&) {}
+// The routine is the text of a string variable. It is entered at offset 0
+// of the paragraph that holds the first byte of the text (rounded down, so
+// a text that does not start on a paragraph boundary is entered at the
+// bytes before it), with DS and ES set to that paragraph.
+void machine_call_statement(Interpreter& in) {
+    if (!find_variable(in, false)) {
+        report_error(in, ErrorCode::variable);
+        return;
+    }
+    const OperandEntry ref = in.operand(--in.operand_top);
+    const VariableEntry* v =
+        ref.op_kind == kOperandVariable ? reinterpret_cast<const VariableEntry*>(in.ds + ref.op_variable) : nullptr;
+    if (v == nullptr || v->var_kind != kString) {
+        report_error(in, ErrorCode::variable);
+        return;
+    }
+    const uint16_t paragraph = uint16_t(kDataSegment + v->var_text / 16);
+    show_stop(in, in.machine.cpu.far_call(paragraph));
+}
 
 }  // namespace lectern
