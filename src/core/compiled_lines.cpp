@@ -36,9 +36,12 @@ struct Instruction {
     float value = 0;
 };
 
+using Evaluator = float (*)(Interpreter& in, const Instruction* code, int count);
+
 struct Code {
     uint8_t start = 0, count = 0;
     uint8_t pushes = 0;  // temporary cells the ordinary path takes
+    Evaluator evaluate = nullptr;  // chosen for the code's shape (choose_evaluator)
 };
 
 struct Assignment {
@@ -48,8 +51,23 @@ struct Assignment {
 
 enum class Kind : uint8_t { empty, uncachable, nothing, compute, jump };
 
+// Fields in the order a run reads them, so that a cached line's run
+// touches few cache lines; the copy of the text comes last.
 struct CompiledLine {
     Kind kind = Kind::empty;
+    bool has_label = false;         // "*name": entered into the table on its first run
+    bool marks_label_line = false;  // "*" alone: the target of J:*
+    bool has_condition = false;
+    uint8_t modifier_count = 0;
+    uint8_t assignment_count = 0;
+    uint8_t label_slot = 0;
+    uint8_t guard_count = 0;
+    uint16_t segment = 0, offset = 0;
+    uint16_t span = 0;  // bytes from the line's start to the next line
+    uint16_t line_length = 0;
+    uint16_t next_line = 0;
+    uint8_t most_pushes = 0;
+    uint8_t code_count = 0;
     // The memory generation at which the program text last held `text`:
     // until the next write through the memory interface it still does (the
     // interpreter's own write-backs touch only the line being run, which the
@@ -59,25 +77,12 @@ struct CompiledLine {
     // number store were last found fit for this line: only those statements
     // change a variable's kind or take number cells.
     uint64_t checked_turn = ~uint64_t(0);
-    uint16_t segment = 0, offset = 0;
-    uint16_t span = 0;  // bytes from the line's start to the next line
-    uint16_t line_length = 0;
-    uint16_t next_line = 0;
-    bool has_label = false;       // "*name": entered into the table on its first run
-    bool marks_label_line = false;  // "*" alone: the target of J:*
-    uint8_t text[kSpanMax] = {};
-    uint8_t modifiers[kModifiersMax] = {};
-    uint8_t modifier_count = 0;
-    bool has_condition = false;
     Code condition;
+    uint8_t modifiers[kModifiersMax] = {};
     Assignment assignments[kAssignmentsMax];
-    uint8_t assignment_count = 0;
-    uint8_t label_slot = 0;
-    uint8_t guards[kGuardsMax] = {};
-    uint8_t guard_count = 0;
-    uint8_t most_pushes = 0;
     Instruction code[kCodeMax];
-    uint8_t code_count = 0;
+    uint8_t guards[kGuardsMax] = {};
+    uint8_t text[kSpanMax] = {};
 };
 
 inline bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
@@ -391,16 +396,10 @@ inline double right_operand(Interpreter& in, const Instruction& ins) {
     return ins.right == Right::constant ? ins.value : in.number_at(in.variable(ins.variable).var_cell);
 }
 
-float run(Interpreter& in, const CompiledLine& line, const Code& code) {
-    const Instruction* ins = line.code + code.start;
-    // Most loop lines are a load, or a load and one operator with a folded
-    // right operand (n+1, i<100).
-    if (code.count == 1 && (ins->op == Op::constant || ins->op == Op::variable)) return load(in, *ins);
-    if (code.count == 2 && (ins->op == Op::constant || ins->op == Op::variable) && ins[1].right != Right::stack)
-        return float(apply(in, ins[1].op, load(in, ins[0]), right_operand(in, ins[1])));
+float run_stack(Interpreter& in, const Instruction* ins, int count) {
     float stack[kStackMax + 2];
     float* top = stack;  // one past the last value
-    for (const Instruction* end = ins + code.count; ins != end; ++ins) {
+    for (const Instruction* end = ins + count; ins != end; ++ins) {
         double right;
         if (ins->right != Right::stack) {
             right = right_operand(in, *ins);
@@ -416,6 +415,53 @@ float run(Interpreter& in, const CompiledLine& line, const Code& code) {
         top[-1] = float(apply(in, ins->op, top[-1], right));
     }
     return stack[0];
+}
+
+float run_constant(Interpreter&, const Instruction* ins, int) { return ins->value; }
+float run_variable(Interpreter& in, const Instruction* ins, int) {
+    return in.number_at(in.variable(ins->variable).var_cell);
+}
+
+// The common loop shapes (n+1, i<100, a*b) as one call with the operator
+// fixed at compile time, so a line costs no dispatch inside the expression.
+template <Op op, bool left_constant, bool right_constant>
+float run_binary(Interpreter& in, const Instruction* ins, int) {
+    double left = left_constant ? ins[0].value : in.number_at(in.variable(ins[0].variable).var_cell);
+    double right = right_constant ? ins[1].value : in.number_at(in.variable(ins[1].variable).var_cell);
+    return float(apply(in, op, left, right));
+}
+
+template <Op op>
+Evaluator binary_for(bool left_constant, bool right_constant) {
+    if (left_constant) return right_constant ? run_binary<op, true, true> : run_binary<op, true, false>;
+    return right_constant ? run_binary<op, false, true> : run_binary<op, false, false>;
+}
+
+Evaluator choose_evaluator(const Instruction* ins, int count) {
+    bool load = count >= 1 && (ins->op == Op::constant || ins->op == Op::variable);
+    if (count == 1 && load) return ins->op == Op::constant ? run_constant : run_variable;
+    if (count != 2 || !load || ins[1].right == Right::stack) return run_stack;
+    bool lc = ins->op == Op::constant, rc = ins[1].right == Right::constant;
+    switch (ins[1].op) {
+        case Op::add: return binary_for<Op::add>(lc, rc);
+        case Op::sub: return binary_for<Op::sub>(lc, rc);
+        case Op::mul: return binary_for<Op::mul>(lc, rc);
+        case Op::div: return binary_for<Op::div>(lc, rc);
+        case Op::mod: return binary_for<Op::mod>(lc, rc);
+        case Op::eq: return binary_for<Op::eq>(lc, rc);
+        case Op::lt: return binary_for<Op::lt>(lc, rc);
+        case Op::gt: return binary_for<Op::gt>(lc, rc);
+        case Op::ne: return binary_for<Op::ne>(lc, rc);
+        case Op::le: return binary_for<Op::le>(lc, rc);
+        case Op::ge: return binary_for<Op::ge>(lc, rc);
+        case Op::both: return binary_for<Op::both>(lc, rc);
+        case Op::either: return binary_for<Op::either>(lc, rc);
+        default: return run_stack;
+    }
+}
+
+inline float run(Interpreter& in, const CompiledLine& line, const Code& code) {
+    return code.evaluate(in, line.code + code.start, code.count);
 }
 
 // The modifier tests of the statement head, in order; false skips the line.
@@ -556,7 +602,15 @@ void compile_line(Interpreter& in, uint16_t offset) {
     std::memcpy(slot.text, text + offset, span);
     uint8_t line[kSpanMax + 2] = {};
     std::memcpy(line, text + offset, end - offset);
-    if (!decode(in, slot, line)) {
+    bool decoded = decode(in, slot, line);
+    if (decoded) {
+        Code* codes[kAssignmentsMax + 1];
+        int n = 0;
+        if (slot.has_condition) codes[n++] = &slot.condition;
+        for (int i = 0; i < slot.assignment_count; ++i) codes[n++] = &slot.assignments[i].code;
+        for (int i = 0; i < n; ++i) codes[i]->evaluate = choose_evaluator(slot.code + codes[i]->start, codes[i]->count);
+    }
+    if (!decoded) {
         CompiledLine uncachable{};
         uncachable.kind = Kind::uncachable;
         uncachable.segment = slot.segment;
