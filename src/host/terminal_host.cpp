@@ -207,7 +207,8 @@ void TerminalHost::write_stdout(const char* text, size_t length) {
 }
 
 void TerminalHost::suspend(Machine& machine) {
-    if (!started_) return;
+    // The command's output goes below the lesson's screen, as on a PC.
+    if (!start(machine)) return;
     redraw(machine, false);
     leave_raw_mode();
 }
