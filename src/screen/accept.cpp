@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/labels.h"
 #include "core/statement_loop.h"
+#include "screen/font_output.h"
 #include "screen/keyboard.h"
 #include "screen/output.h"
 #include "values/compute.h"
@@ -87,7 +88,11 @@ bool read_answer_line(Interpreter& in, uint8_t* answer, uint32_t start, uint64_t
         if (k == kBackspace) {
             if (length > 0) {
                 --length;
-                put_string(in, "\b \b");
+                if (in.screen.font.font_offset != 0) {
+                    font_erase_char(in, answer[length]);
+                } else {
+                    put_string(in, "\b \b");  // crosses a wrapped line through put_char
+                }
                 answer[length] = 0;
                 ++room;
             }
