@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/loading.h"
+#include "core/running_program.h"
 #include "core/statement_loop.h"
 #include "values/values.h"
 
@@ -15,16 +16,6 @@ constexpr uint16_t kMaxParagraphs = 4096;
 constexpr uint16_t kZeroDigitParagraphs = 2112;
 constexpr uint32_t kFallbackBytes = 8224;
 constexpr uint32_t kFallbackCapacity = 8192;
-
-// Decimal as a 16-bit unsigned value: stops at the first non-digit, wraps.
-uint16_t command_number(const std::string& text) {
-    uint16_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') break;
-        value = uint16_t(value * 10 + (c - '0'));
-    }
-    return value;
-}
 
 [[noreturn]] void message_and_end(Interpreter& in, const char* text) {
     in.machine.write_stdout(text, std::strlen(text));
@@ -70,6 +61,31 @@ void initialise(Interpreter& in) {
 
 }  // namespace
 
+bool initialise_state(Interpreter& in) {
+    if (!allocate_tables(in)) return false;
+    initialise(in);
+    return true;
+}
+
+uint16_t command_number(const std::string& text) {
+    uint16_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        value = uint16_t(value * 10 + (c - '0'));
+    }
+    return value;
+}
+
+bool is_handover(const std::vector<std::string>& args) {
+    return args.size() >= 3 && !args[0].empty() && args[0][0] >= '0' && args[0][0] <= '9';
+}
+
+uint16_t program_block_paragraphs(const std::vector<std::string>& args) {
+    if (is_handover(args) || args.size() < 2) return kDefaultParagraphs;
+    uint32_t p = uint32_t(args[1].empty() ? 0 : (uint8_t(args[1][0]) & 15)) * 512;
+    return p > kMaxParagraphs ? kMaxParagraphs : p == 0 ? kZeroDigitParagraphs : uint16_t(p);
+}
+
 void start_interpreter(Interpreter& in, const StartOptions& options) {
     Machine& m = in.machine;
     const auto& args = options.arguments;
@@ -77,12 +93,8 @@ void start_interpreter(Interpreter& in, const StartOptions& options) {
     in.pool.init(in.ds, ds::kHeapStart, m.data_segment_size());
     in.max_statements = options.max_statements;
 
-    bool handover = args.size() >= 3 && !args[0].empty() && args[0][0] >= '0' && args[0][0] <= '9';
-    uint16_t paragraphs = kDefaultParagraphs;
-    if (!handover && args.size() >= 2) {
-        uint32_t p = uint32_t(args[1].empty() ? 0 : (uint8_t(args[1][0]) & 15)) * 512;
-        paragraphs = p > kMaxParagraphs ? kMaxParagraphs : p == 0 ? kZeroDigitParagraphs : uint16_t(p);
-    }
+    bool handover = is_handover(args);
+    uint16_t paragraphs = program_block_paragraphs(args);
     in.main_segment = m.dos.allocate_paragraphs(paragraphs);
     if (in.main_segment != 0) {
         in.program_capacity = uint32_t(paragraphs) * 16 - 1;
@@ -96,6 +108,7 @@ void start_interpreter(Interpreter& in, const StartOptions& options) {
 
     if (args.empty()) message_and_end(in, "V4.1\nMissing name\n");
 
+    std::string name = kHandedOverName;
     if (handover) {
         uint16_t length = command_number(args[2]);
         if (length >= in.program_capacity) message_and_end(in, "Prog too long\n");
@@ -106,17 +119,18 @@ void start_interpreter(Interpreter& in, const StartOptions& options) {
         while (n < count && text[n]) ++n;
         in.program_length = uint16_t(n);
     } else {
-        std::string name = args[0] + ".PIX";
+        name = args[0] + ".PIX";
         in.program_length = load_program_file(in, in.main_segment, name, true, in.program_capacity);
-        if (in.program_length == 0)
-            in.program_length =
-                load_program_file(in, in.main_segment, find_on_path(in, name, "PIPATH"), true, in.program_capacity);
+        if (in.program_length == 0) {
+            name = find_on_path(in, name, "PIPATH");
+            in.program_length = load_program_file(in, in.main_segment, name, true, in.program_capacity);
+        }
         if (in.program_length == 0) message_and_end(in, "Not found\n");
     }
     if (in.program_length >= in.program_capacity) message_and_end(in, "Prog too long\n");
+    enter_program(in, name, !handover);
 
-    if (!allocate_tables(in)) message_and_end(in, "RAM too small\n");
-    initialise(in);
+    if (!initialise_state(in)) message_and_end(in, "RAM too small\n");
     statement_loop(in);
 }
 

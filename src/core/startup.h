@@ -14,6 +14,18 @@ struct StartOptions {
     uint64_t max_statements = 0;
 };
 
+// A number of the command line: decimal as a 16-bit unsigned value, read up
+// to the first non-digit, wrapping.
+uint16_t command_number(const std::string& text);
+// The handover form: three arguments or more, the first a decimal number.
+bool is_handover(const std::vector<std::string>& args);
+// Paragraphs of the program block the arguments ask for (the size digit).
+uint16_t program_block_paragraphs(const std::vector<std::string>& args);
+
 [[noreturn]] void start_interpreter(Interpreter& in, const StartOptions& options);
+// Takes the fixed tables from the heap and gives every state its start
+// value (in.ds, in.pool and the program block must be set up); false when
+// the heap cannot hold the tables.
+bool initialise_state(Interpreter& in);
 
 }  // namespace lectern

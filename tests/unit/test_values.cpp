@@ -1,0 +1,58 @@
+// Numbers and text: to_int, the "%g" formatting with three exponent digits,
+// text-to-number conversion.
+#include <cmath>
+
+#include "interpreter_fixture.h"
+
+namespace lectern {
+namespace {
+
+TEST(ToInt, TruncatesAndWrapsToSixteenBits) {
+    const struct {
+        double value;
+        int16_t expected;
+    } cases[] = {{-2.7, -2}, {2.7, 2}, {32767.9, 32767}, {32768, -32768}, {65537, 1},
+                 {40000, -25536}, {70000, 4464}, {-32769, 32767}, {0.0, 0}, {NAN, 0}};
+    for (const auto& c : cases) EXPECT_EQ(to_int(c.value), c.expected) << c.value;
+}
+
+TEST(FormatNumber, SixDigitsAndThreeDigitExponent) {
+    const struct {
+        float value;
+        const char* expected;
+    } cases[] = {{1000000.0f, "1e+006"}, {123456.0f, "123456"}, {0.0001f, "0.0001"}, {0.00001f, "1e-005"},
+                 {1.0f / 3.0f, "0.333333"}, {2.5f, "2.5"}, {-0.5f, "-0.5"}, {0.0f, "0"},
+                 {1e20f, "1e+020"}, {1234567.0f, "1.23457e+006"}};
+    for (const auto& c : cases) {
+        char out[16];
+        format_number(c.value, out);
+        EXPECT_STREQ(out, c.expected) << c.value;
+    }
+}
+
+TEST(FormatExponent, ThreeDigitExponent) {
+    char out[32];
+    format_exponent(1234.5f, out, sizeof out);
+    EXPECT_STREQ(out, "1.234500e+003");
+}
+
+using TextToNumber = InterpreterTest;
+
+TEST_F(TextToNumber, TakesTheFirstNumberInTheText) {
+    const struct {
+        const char* text;
+        float expected;
+        bool error;
+    } cases[] = {{"abc-12", -12, false}, {"x.5", 0.5f, false}, {"a-.5", -0.5f, false}, {"12abc", 12, false},
+                 {"3 4", 3, false},      {"", 0, true},        {"abc", 0, true},        {"--5", -5, false},
+                 {"1.25", 1.25f, false}};
+    for (const auto& c : cases) {
+        in.error_flag = false;
+        float value = text_to_number(in, reinterpret_cast<const uint8_t*>(c.text), uint32_t(std::strlen(c.text)));
+        EXPECT_EQ(value, c.expected) << c.text;
+        EXPECT_EQ(in.error_flag, c.error) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace lectern
