@@ -1,3 +1,4 @@
+// PNG encoding of rendered frames through libpng's simplified API.
 #include "host/png_writer.h"
 
 #include <png.h>
