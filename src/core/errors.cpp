@@ -1,5 +1,6 @@
 #include "core/errors.h"
 
+#include "core/trace.h"
 #include "screen/keyboard.h"
 #include "screen/output.h"
 
@@ -20,6 +21,7 @@ const char* error_text(ErrorCode code) { return kMessages[int(code) - 1]; }
 
 void report_error(Interpreter& in, ErrorCode code) {
     in.error_flag = true;
+    if (in.trace) trace_error(in, code);
     if (in.quiet_errors) return;
     if (in.reported_line == int32_t(in.current_line)) return;
     in.reported_line = in.current_line;

@@ -5,7 +5,9 @@
 
 #include "core/errors.h"
 #include "core/loading.h"
+#include "core/running_program.h"
 #include "core/statement_loop.h"
+#include "core/trace.h"
 #include "screen/keyboard.h"
 #include "screen/output.h"
 #include "values/evaluator.h"
@@ -38,6 +40,7 @@ void module_return(Interpreter& in, const UseEntry& entry) {
     in.scanned_to = entry.scanned_to;
     in.label_end = in.label_base;
     in.label_base = entry.label_base;
+    leave_module(in);
 }
 
 void load_module(Interpreter& in) {
@@ -49,6 +52,7 @@ void load_module(Interpreter& in) {
     name += plain ? ".PIL" : ".PIX";
     int32_t size = file_size_query(in, name, true);
     if (size < 0) {
+        if (in.trace) trace_note(in, name + " not found");
         put_string(in, (name + " not found\r").c_str());
         in.next_line = in.resume_line;
         if (in.use_depth > 0) --in.use_depth;
@@ -66,13 +70,17 @@ void load_module(Interpreter& in) {
         stop_program(in);
     }
     uint16_t count = load_program_file(in, block, name, !plain, uint32_t(size));
-    if (count == 0) count = load_program_file(in, block, find_on_path(in, name, "PIPATH"), !plain, uint32_t(size));
+    if (count == 0) {
+        name = find_on_path(in, name, "PIPATH");
+        count = load_program_file(in, block, name, !plain, uint32_t(size));
+    }
     if (count == 0) {
         in.machine.dos.free_paragraphs(block);
         report_error(in, ErrorCode::file);
         stop_program(in);
     }
     in.program_segment = block;
+    enter_module(in, name, !plain);
     in.next_line = 0;
     if (in.use_depth > 0) {
         UseEntry& caller = in.use_entry(in.use_depth - 1);
@@ -267,9 +275,11 @@ void end_of_text_reached(Interpreter& in) {
 
 void label_not_found(Interpreter& in) {
     in.search_mode = SearchMode::none;
+    const char* label = reinterpret_cast<const char*>(in.search_label);
+    if (in.trace) trace_note(in, std::string("This label is not found: ") + label);
     put_char(in, 13);
     put_string(in, "This label is not found: ");
-    put_string(in, reinterpret_cast<const char*>(in.search_label));
+    put_string(in, label);
     put_char(in, 13);
     put_string(in, "Press Ctrl-C to stop program,");
     put_char(in, 13);

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/labels.h"
 #include "core/loading.h"
+#include "core/running_program.h"
 #include "core/statement_loop.h"
 #include "screen/keyboard.h"
 #include "values/evaluator.h"
@@ -27,9 +28,10 @@ void link_statement(Interpreter& in) {
     name += plain ? ".PIL" : ".PIX";
     in.program_segment = in.main_segment;
     in.program_length = load_program_file(in, in.main_segment, name, !plain, in.program_capacity);
-    if (in.program_length == 0)
-        in.program_length =
-            load_program_file(in, in.main_segment, find_on_path(in, name, "PIPATH"), !plain, in.program_capacity);
+    if (in.program_length == 0) {
+        name = find_on_path(in, name, "PIPATH");
+        in.program_length = load_program_file(in, in.main_segment, name, !plain, in.program_capacity);
+    }
     if (in.program_length == 0) {
         report_error(in, ErrorCode::link);
         stop_program(in);
@@ -38,6 +40,7 @@ void link_statement(Interpreter& in) {
         report_error(in, ErrorCode::program_too_long);
         stop_program(in);
     }
+    enter_program(in, name, !plain);
     in.label_base = in.label_end = in.table_start;
     in.last_accept_line = in.scanned_to = in.next_line = in.last_problem_line = 0;
     // Release every module block once: the running one and those of the
