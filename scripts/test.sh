@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds lectern from scratch and runs every test twice: in a normal build
 # (build/) and under AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-asan/). Exits non-zero when anything fails.
+# (build-asan/); then builds the fuzz target with clang (build-fuzz/) and
+# gives it a short run. Exits non-zero when anything fails.
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -47,6 +48,11 @@ run_suite "normal build" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
     run_suite "sanitizer build" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DLECTERN_SANITIZE=ON
+# The fuzz target runs lessons made by mutating the tests and examples
+# (tests/fuzz/run_fuzz.py); scripts/fuzz.sh runs it for longer.
+mkdir -p "$root/build-fuzz"
+CC=clang-14 CXX=clang++-14 \
+    run_suite "fuzz build" "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLECTERN_FUZZ=ON -DLECTERN_TESTS=OFF
 
 echo
 echo "== summary"

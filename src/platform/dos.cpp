@@ -63,6 +63,19 @@ std::optional<std::string> find_ignoring_case(const std::string& directory, cons
     return best;
 }
 
+// An absolute name, or one with a ".." component.
+bool leaves_working_directory(const std::string& name) {
+    if (!name.empty() && name[0] == '/') return true;
+    size_t position = 0;
+    while (position <= name.size()) {
+        size_t end = name.find('/', position);
+        if (end == std::string::npos) end = name.size();
+        if (name.compare(position, end - position, "..") == 0) return true;
+        position = end + 1;
+    }
+    return false;
+}
+
 }  // namespace
 
 struct Dos::File {
@@ -92,6 +105,7 @@ std::string Dos::map_name(const std::string& dos_name) const {
     if (name.size() >= 2 && name[1] == ':' && ascii_upper(name[0]) >= 'A' && ascii_upper(name[0]) <= 'Z')
         name.erase(0, 2);
     std::replace(name.begin(), name.end(), '\\', '/');
+    if (confined_ && leaves_working_directory(name)) return std::string();
     if (name.empty() || path_exists(name)) return name;
 
     // Resolve component by component; once a directory is missing the rest
@@ -251,6 +265,7 @@ void Dos::close(int handle) {
 // --- command processor ---
 
 bool Dos::run_command(const std::string& command_line) {
+    if (confined_) return false;
     std::vector<std::string> words;
     const auto comspec = environment("COMSPEC");
     if (comspec && !comspec->empty())

@@ -61,6 +61,11 @@ class Dos {
     // could not be started.
     bool run_command(const std::string& command_line);
 
+    // --- confinement, for an embedding that runs lessons nobody checked ---
+    // From now on a name that is absolute or climbs out with ".." names no
+    // file (opening it fails), and no command processor is started.
+    void confine_to_working_directory() { confined_ = true; }
+
     // --- memory blocks (function 0x48 / 0x49) ---
     // Each block is preceded by a one-paragraph header, as DOS keeps its
     // memory control blocks, so a block of n paragraphs takes n + 1 of the
@@ -85,6 +90,7 @@ class Dos {
     File* file(int handle) const;
     std::FILE* printer_ = nullptr;
     std::FILE* serial_ = nullptr;
+    bool confined_ = false;
 };
 
 }  // namespace lectern

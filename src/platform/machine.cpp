@@ -140,6 +140,7 @@ void Machine::exit(int code) {
         if (host != nullptr) host->finish(*this, code);
     }
     std::fflush(nullptr);
+    if (end_of_run != nullptr) end_of_run(code);
     std::exit(code);
 }
 

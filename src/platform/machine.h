@@ -91,8 +91,17 @@ class Machine {
     void write_stdout(const char* text, size_t length);
     void write_stdout(const std::string& text) { write_stdout(text.data(), text.size()); }
 
-    // DOS process exit: the host finishes, then the process ends.
+    // DOS process exit: the host finishes, then the run ends through
+    // end_of_run (by default std::exit, which ends the process).
     [[noreturn]] void exit(int code);
+
+    // How a finished run leaves the interpreter. An embedding that runs
+    // lessons inside a process of its own (the fuzzer) sets a function that
+    // unwinds to its entry point, for instance by throwing; the interpreter
+    // catches nothing, so nothing stops the unwinding on its way. When the
+    // function returns, the process ends after all.
+    using EndOfRun = void (*)(int exit_code);
+    EndOfRun end_of_run = nullptr;
 
   private:
     void poll_host();

@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Runs the lesson fuzz target (lectern_fuzz, built with LECTERN_FUZZ=ON).
+
+    run_fuzz.py --fuzzer PATH --work DIR (--runs N | --minutes M) [--corpus DIR]
+
+The seeds are made afresh in DIR/seeds from the program tests and the example
+lessons: each one's text (lines ended by CR LF), a zero byte, its key script
+(its "R: keys:" lines joined) and, when the test lowers the memory size with
+--memory, a zero byte and the settings byte that asks for that size. The kept
+regression inputs in tests/fuzz/regressions run too.
+
+With --runs the fuzzer makes that many inputs from a fixed random seed into
+an empty DIR/corpus, so the run is the same each time for the same build: the
+test command uses it. With --minutes it runs that long from a random seed and
+keeps what it learns in --corpus (default DIR/corpus) for the next long run;
+it goes on after a crash, so that one run finds all it can.
+
+A crashing, leaking or slow input is written to DIR/artifacts; run the fuzzer
+on that one file to see it again. Exits with the fuzzer's status.
+"""
+
+import argparse
+import re
+import shutil
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent.parent
+SEED_SOURCES = [ROOT / "tests" / "programs", ROOT / "examples"]
+KEYS = re.compile(rb"^\s*[Rr]:\s*keys:(.*?)\s*$")
+MEMORY = re.compile(rb"--memory=(\d+)")
+DEFAULT_MEMORY_KB, LOWEST_MEMORY_KB = 640, 64
+SLOW_INPUT_S = 20  # one input that runs longer than this is a hang
+
+
+def settings_byte(memory_kb):
+    """The settings byte the fuzz target reads as this memory size."""
+    steps = (DEFAULT_MEMORY_KB - memory_kb) * 255
+    span = DEFAULT_MEMORY_KB - LOWEST_MEMORY_KB
+    return max(0, min(255, -(-steps // span)))
+
+
+def seed_of(path):
+    text = path.read_bytes().replace(b"\r\n", b"\n")
+    keys = b""
+    memory = None
+    for line in text.split(b"\n"):
+        match = KEYS.match(line)
+        if match:
+            keys += match.group(1).strip()
+        if line.lstrip().lower().startswith(b"r:") and b"args:" in line:
+            found = MEMORY.search(line)
+            if found:
+                memory = int(found.group(1))
+    program = text.replace(b"\n", b"\r\n").split(b"\0")[0]
+    seed = program + b"\0" + keys
+    if memory is not None and memory < DEFAULT_MEMORY_KB:
+        seed += b"\0" + bytes([settings_byte(memory)])
+    return seed
+
+
+def make_seeds(directory):
+    shutil.rmtree(directory, ignore_errors=True)
+    directory.mkdir(parents=True)
+    longest = 0
+    for source in SEED_SOURCES:
+        for path in sorted(source.glob("*.pil")):
+            seed = seed_of(path)
+            longest = max(longest, len(seed))
+            (directory / f"{source.name}-{path.stem}").write_bytes(seed)
+    return longest
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--fuzzer", required=True, type=Path)
+    parser.add_argument("--work", required=True, type=Path)
+    length = parser.add_mutually_exclusive_group(required=True)
+    length.add_argument("--runs", type=int)
+    length.add_argument("--minutes", type=float)
+    parser.add_argument("--corpus", type=Path)
+    args = parser.parse_args()
+
+    work = args.work.resolve()
+    seeds = work / "seeds"
+    longest = make_seeds(seeds)
+    corpus = (args.corpus or work / "corpus").resolve()
+    if args.runs is not None:
+        shutil.rmtree(corpus, ignore_errors=True)
+    corpus.mkdir(parents=True, exist_ok=True)
+    artifacts = work / "artifacts"
+    artifacts.mkdir(parents=True, exist_ok=True)
+
+    command = [
+        str(args.fuzzer.resolve()),
+        f"-dict={HERE / 'lesson.dict'}",
+        f"-max_len={max(longest, 4096)}",
+        f"-timeout={SLOW_INPUT_S}",
+        "-rss_limit_mb=4096",
+        "-close_fd_mask=3",  # the lessons' own output; the sanitizers' reports still appear
+        "-print_final_stats=1",
+        f"-artifact_prefix={artifacts}/",
+    ]
+    if args.runs is not None:
+        command += [f"-runs={args.runs}", "-seed=1"]
+    else:
+        # Separate processes, so that one crash does not end the run.
+        command += [f"-max_total_time={int(args.minutes * 60)}", "-fork=1", "-ignore_crashes=1",
+                    "-ignore_timeouts=1", "-ignore_ooms=1"]
+    command += [str(corpus), str(seeds)]
+    if (HERE / "regressions").is_dir():
+        command.append(str(HERE / "regressions"))
+
+    print("fuzz:", " ".join(command), flush=True)
+    started = time.monotonic()
+    status = subprocess.run(command).returncode
+    elapsed = time.monotonic() - started
+    found = sorted(p.name for p in artifacts.iterdir() if p.stat().st_mtime >= time.time() - elapsed - 1)
+    if status == 0:
+        print(f"fuzz: no crash, hang or leak in {elapsed:.0f} s")
+    else:
+        print(f"fuzz: FAILED (status {status}) after {elapsed:.0f} s; inputs kept in {artifacts}: {found}")
+        print(f"fuzz: see one again with {args.fuzzer} {artifacts}/NAME")
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
