@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/checker.h"
 #include "core/interpreter.h"
 #include "core/startup.h"
+#include "core/trace.h"
 #include "host/audio_out.h"
+#include "host/cp437.h"
 #include "host/headless.h"
 #include "host/host_choice.h"
 #include "host/key_script.h"
@@ -38,6 +41,8 @@ constexpr const char* kUsage =
     "  --date=YYYY-MM-DD      the date\n"
     "  --memory=KB            conventional memory size (default 640)\n"
     "  --max-statements=N     end the run after N statements\n"
+    "  --trace=PATH           write each statement run to PATH (- for standard error)\n"
+    "  --check                run nothing; list what would fail in NAME and its modules\n"
     "  --help, --version\n";
 
 struct CommandLine {
@@ -49,6 +54,8 @@ struct CommandLine {
     bool have_keys = false;
     bool keys_from_file = false;
     std::string printer;
+    std::string trace;
+    bool check = false;
 };
 
 [[noreturn]] void bad_option(const std::string& message) {
@@ -147,6 +154,11 @@ CommandLine parse(int argc, char** argv) {
         } else if (name == "--memory") {
             if (!read_unsigned(value, 640, &number) || number < 1) bad_option("--memory needs a size in KB from 1 to 640");
             cl.machine.memory_kb = unsigned(number);
+        } else if (name == "--trace") {
+            need_value();
+            cl.trace = value;
+        } else if (name == "--check" && !has_value) {
+            cl.check = true;
         } else if (name == "--max-statements") {
             if (!read_unsigned(value, UINT64_MAX / 2, &number) || number < 1)
                 bad_option("--max-statements needs a positive count");
@@ -156,6 +168,20 @@ CommandLine parse(int argc, char** argv) {
         }
     }
     return cl;
+}
+
+// --check: the program is read, not run; no host and no screen.
+int check(const CommandLine& cl, const lectern::PixKey& pix_key) {
+    auto machine = std::make_unique<lectern::Machine>(cl.machine);
+    auto interpreter = std::make_unique<lectern::Interpreter>(*machine);
+    interpreter->pix_key = pix_key;
+    return lectern::check_program(*interpreter, {cl.start.arguments, cl.start.handover_input}, stdout);
+}
+
+std::FILE* open_trace(const std::string& path) {
+    std::FILE* out = path == "-" ? stderr : std::fopen(path.c_str(), "wb");
+    if (!out) bad_option("cannot write the trace file " + path);
+    return out;
 }
 
 }  // namespace
@@ -170,6 +196,8 @@ int main(int argc, char** argv) {
     std::string pix_error;
     lectern::PixKey pix_key = lectern::pix_key_from_environment(&pix_error);
     if (!pix_error.empty()) bad_option(pix_error.substr(std::strlen("lectern: ")));
+    if (cl.check) return check(cl, pix_key);
+    std::FILE* trace = cl.trace.empty() ? nullptr : open_trace(cl.trace);
 
     lectern::HostRequest request{cl.display, std::move(*script), cl.output,
                                  cl.start.arguments.empty() ? std::string() : cl.start.arguments[0]};
@@ -193,6 +221,11 @@ int main(int argc, char** argv) {
     static lectern::Interpreter* interpreter = nullptr;  // lives until the process ends
     interpreter = new lectern::Interpreter(*machine);
     interpreter->pix_key = pix_key;
+    if (trace) {
+        // Someone may follow the trace of an interactive run as it grows.
+        std::setvbuf(trace, nullptr, choice->virtual_time ? _IOFBF : _IOLBF, 1 << 16);
+        interpreter->trace = new lectern::Trace(trace, lectern::append_cp437_utf8);
+    }
     machine.release();
     host.release();
     lectern::start_interpreter(*interpreter, cl.start);

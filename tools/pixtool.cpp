@@ -1,7 +1,9 @@
-// pixtool: makes .PIX program files from plain text and turns them back.
+// pixtool: makes .PIX program files from plain text and turns them back, and
+// finds the mask and constant of files made with other values.
 //
 //   pixtool [--key=MASK:CONST] scramble PLAIN OUT.PIX
 //   pixtool [--key=MASK:CONST] unscramble IN.PIX PLAIN
+//   pixtool findkey FILE.PIX...
 //
 // The key is the one lectern itself uses: LECTERN_PIX_KEY when it is set,
 // otherwise the built-in one; --key overrides both. A file is always handled
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "core/pix_key.h"
+#include "core/pix_key_finder.h"
 
 namespace {
 
@@ -25,9 +28,12 @@ constexpr int kExitUsage = 2;
 const char* const kUsage =
     "usage: pixtool [--key=MASK:CONST] scramble PLAIN OUT.PIX\n"
     "       pixtool [--key=MASK:CONST] unscramble IN.PIX PLAIN\n"
+    "       pixtool findkey FILE.PIX...\n"
     "\n"
     "Scrambles a plain program text into a .PIX file that lectern runs, or\n"
-    "turns a .PIX file back into plain text.\n"
+    "turns a .PIX file back into plain text. findkey finds the key of .PIX\n"
+    "files made with another mask and constant, and the LECTERN_PIX_KEY\n"
+    "setting that loads them all.\n"
     "\n"
     "  --key=MASK:CONST  the key's mask and constant in hexadecimal\n"
     "                    (default: LECTERN_PIX_KEY, else the built-in key)\n"
@@ -85,6 +91,58 @@ std::string parse_options(int argc, char** argv, Options& options) {
     return "";
 }
 
+std::string hex4(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04x", value & 0xFFFF);
+    return text;
+}
+
+// findkey: each file's key by trial, then the mask and constant that give
+// all of them. Notes go before the setting, which is the last line.
+int find_keys(const std::vector<std::string>& paths) {
+    std::vector<lectern::KeyEquation> equations;
+    std::vector<std::string> notes;
+    bool all_found = true;
+    for (const std::string& path : paths) {
+        auto bytes = read_file(path);
+        if (!bytes) return failure("cannot read " + path + ": " + std::strerror(errno));
+        auto length = uint32_t(bytes->size());
+        if (length < 2) {
+            notes.push_back(path + " is too short to be scrambled; it loads with any key");
+            continue;
+        }
+        lectern::KeyGuess guess = lectern::find_key(bytes->data(), length);
+        if (!guess.plausible) {
+            std::printf("%s: no key makes it program text\n", path.c_str());
+            all_found = false;
+            continue;
+        }
+        std::printf("%s: length %u, key %s\n", path.c_str(), unsigned(length), hex4(guess.key).c_str());
+        equations.push_back({length, guess.key});
+    }
+    if (equations.empty()) {
+        for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
+        return kExitError;
+    }
+    lectern::MaskSolution solution = lectern::solve_mask(equations);
+    if (!solution.consistent) {
+        std::printf("no mask and constant give all these keys (they disagree in bits %s): "
+                    "were the files made with different settings?\n",
+                    hex4(solution.conflict_bits).c_str());
+        return kExitError;
+    }
+    if (solution.open_bits != 0) {
+        int open = 0;
+        for (unsigned bits = solution.open_bits; bits; bits &= bits - 1) ++open;
+        notes.push_back(std::to_string(1u << open) + " mask and constant pairs fit, since the lengths agree in mask bits " +
+                        hex4(solution.open_bits) + "; this is the one with the smallest mask. It loads these files; " +
+                        "files of other lengths may need the mask settled by more files");
+    }
+    for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
+    std::printf("LECTERN_PIX_KEY=%s:%s\n", hex4(solution.mask).c_str(), hex4(solution.constant).c_str());
+    return all_found ? 0 : kExitError;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +154,11 @@ int main(int argc, char** argv) {
     }
     if (options.positional.empty()) return usage_error("no command given");
     const std::string& command = options.positional[0];
+    if (command == "findkey") {
+        if (options.key_setting) return usage_error("findkey finds the key; it takes no --key");
+        if (options.positional.size() < 2) return usage_error("findkey takes one or more .PIX files");
+        return find_keys({options.positional.begin() + 1, options.positional.end()});
+    }
     if (command != "scramble" && command != "unscramble") return usage_error("unknown command " + command);
     if (options.positional.size() != 3) return usage_error(command + " takes an input and an output file");
 

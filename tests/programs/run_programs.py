@@ -65,6 +65,10 @@ and standard error; by default 0, nothing and nothing):
                         as steady tones and silences (HZ 0), in order, each
                         within 1% of HZ and 2 ms of MS; repeated lines are
                         joined
+  check: FILE:LINE: M   a line that "lectern --check" prints about the
+                        test's program (run first, with the test's args,
+                        argv, env and stdin); without any, it must print
+                        nothing and exit 0; "check: skip" checks nothing
 
 Block lines are remark lines that begin with "|": "R: |Hello world". They
 belong to the directive above them. Any other remark is prose, except that
@@ -97,7 +101,7 @@ DIRECTIVE = re.compile(r"([a-z][a-z0-9-]*):(.*)$")
 BLOCK_DIRECTIVES = {"file", "screen"}
 KNOWN_DIRECTIVES = {
     "keys", "args", "argv", "env", "program", "pad-to", "file", "stdin", "timeout", "dump",
-    "exit", "stdout", "stderr", "screen", "cells", "wrote", "video-sha1", "tones",
+    "exit", "stdout", "stderr", "screen", "cells", "wrote", "video-sha1", "tones", "check",
 }
 
 
@@ -274,11 +278,26 @@ class Runner:
         keys = "".join(d.value for d in test.all("keys"))
         if keys:
             cmd.append(f"--keys={keys}")
-        for d in test.all("args"):
-            cmd += shlex.split(d.value)
+        return cmd + self.arguments(test)
+
+    def arguments(self, test):
+        """The test's own options and the positional arguments."""
+        words = [word for d in test.all("args") for word in shlex.split(d.value)]
         argv = test.last("argv")
-        cmd += shlex.split(argv.value) if argv else [test.path.stem]
-        return cmd
+        return words + (shlex.split(argv.value) if argv else [test.path.stem])
+
+    def check(self, test, workdir, env):
+        """Compares what "lectern --check" lists with the test's check: lines."""
+        expected = [d.value for d in test.all("check")]
+        if expected == ["skip"]:
+            return []
+        result = subprocess.run([self.lectern, "--check"] + self.arguments(test), cwd=workdir, env=env,
+                                input=self.stdin_bytes(test), capture_output=True, timeout=DEFAULT_TIMEOUT_S)
+        listed = result.stdout.decode("utf-8", "surrogateescape").splitlines()
+        problems = [] if listed == expected else [f"check: expected {expected!r}, got {listed!r}"]
+        if result.returncode != (1 if expected else 0) or result.stderr:
+            problems.append(f"check: exit status {result.returncode}, standard error {result.stderr!r}")
+        return problems
 
     def stdin_bytes(self, test):
         d = test.last("stdin")
@@ -294,6 +313,7 @@ class Runner:
             outdir.mkdir()
             env = self.environment(test)
             self.lay_out(test, workdir, env)
+            problems = self.check(test, workdir, env)
             timeout = float(test.last("timeout").value) if test.last("timeout") else DEFAULT_TIMEOUT_S
             try:
                 result = subprocess.run(self.command(test, outdir), cwd=workdir, env=env,
@@ -301,7 +321,7 @@ class Runner:
                                         timeout=timeout)
             except subprocess.TimeoutExpired:
                 return [f"timed out after {timeout:g} s"]
-            return Checker(test, result, workdir, outdir).problems()
+            return problems + Checker(test, result, workdir, outdir).problems()
 
 
 class Checker:

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/pix_key.h"
+#include "core/pix_key_finder.h"
+#include "core/plausible_text.h"
+
+namespace lectern {
+namespace {
+
+// A lesson of some length; `extra` lines make files of different lengths.
+std::vector<uint8_t> lesson(int extra) {
+    std::string text =
+        "R: Capitals of Europe\r\n"
+        "TX:#14Capitals#7\r\n"
+        "*ask T:What is the capital of France?\r\n"
+        "A:\r\n"
+        "M:paris!Paris\r\n"
+        "TY:Right.\r\n"
+        "TN:No, it is Paris.\r\n"
+        "C:score=score+%m\r\n"
+        "J(%a<3):ask\r\n";
+    for (int i = 0; i < extra; ++i) text += "T:Line " + std::to_string(i) + " of the summary.\r\n";
+    text += "E:\r\n";
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::vector<uint8_t> scrambled(std::vector<uint8_t> bytes, const PixKey& key) {
+    scramble(bytes.data(), uint32_t(bytes.size()), key);
+    return bytes;
+}
+
+TEST(PixKeyFinderTest, FindsTheKeyOfFilesMadeWithOtherValues) {
+    const PixKey keys[] = {{}, {0x1234, 0xABCD}, {0x0FF0, 0x5555}, {0xFFFF, 0x0000}, {0x0000, 0x8001}};
+    for (const PixKey& key : keys) {
+        for (int extra : {0, 3, 11}) {
+            std::vector<uint8_t> file = scrambled(lesson(extra), key);
+            KeyGuess guess = find_key(file.data(), uint32_t(file.size()));
+            EXPECT_EQ(guess.key, key.key_for_length(uint32_t(file.size())))
+                << std::hex << key.mask << ":" << key.constant << " length " << std::dec << file.size();
+            EXPECT_TRUE(guess.plausible);
+            EXPECT_GT(guess.score, guess.runner_up_score);
+        }
+    }
+}
+
+TEST(PixKeyFinderTest, SolvesTheMaskAndConstantFromSeveralFiles) {
+    const PixKey made_with{0x3C5A, 0x9E17};
+    std::vector<KeyEquation> equations;
+    for (int extra : {0, 1, 2, 5, 9, 17, 40}) {
+        std::vector<uint8_t> file = scrambled(lesson(extra), made_with);
+        KeyGuess guess = find_key(file.data(), uint32_t(file.size()));
+        equations.push_back({uint32_t(file.size()), guess.key});
+    }
+    MaskSolution solution = solve_mask(equations);
+    ASSERT_TRUE(solution.consistent);
+    PixKey found{solution.mask, solution.constant};
+    for (const KeyEquation& e : equations) EXPECT_EQ(found.key_for_length(e.length), e.key);
+    // Where the lengths differ the mask is settled; elsewhere the smallest
+    // mask (bit 0) is taken.
+    EXPECT_EQ(solution.mask, made_with.mask & uint16_t(~solution.open_bits));
+    EXPECT_NE(solution.open_bits, 0xFFFF);
+    EXPECT_EQ(solution.mask & solution.open_bits, 0);
+}
+
+TEST(PixKeyFinderTest, OneFileLeavesTheWholeMaskOpen) {
+    MaskSolution solution = solve_mask({{1234, 0xBEEF}});
+    EXPECT_TRUE(solution.consistent);
+    EXPECT_EQ(solution.mask, 0);
+    EXPECT_EQ(solution.constant, 0xBEEF);
+    EXPECT_EQ(solution.open_bits, 0xFFFF);
+}
+
+TEST(PixKeyFinderTest, KeysThatNoMaskAndConstantFitAreNamed) {
+    // Equal lengths must have equal keys; bit 0 differs here.
+    MaskSolution solution = solve_mask({{100, 0x0001}, {100, 0x0000}});
+    EXPECT_FALSE(solution.consistent);
+    EXPECT_EQ(solution.conflict_bits, 0x0001);
+}
+
+TEST(PlausibleTextTest, TellsProgramsFromTextsUnscrambledWithTheWrongKey) {
+    auto looks = [](const std::vector<uint8_t>& b) { return looks_like_program(b.data(), uint32_t(b.size())); };
+    std::vector<uint8_t> dos = lesson(20);
+    EXPECT_TRUE(looks(dos));
+    std::string unix_text(dos.begin(), dos.end());
+    for (size_t at; (at = unix_text.find('\r')) != std::string::npos;) unix_text.erase(at, 1);
+    EXPECT_TRUE(looks(std::vector<uint8_t>(unix_text.begin(), unix_text.end())));
+    EXPECT_TRUE(looks({'Q'}));
+    EXPECT_TRUE(looks({'T', ':', 'h', 'i'}));
+    const PixKey others[] = {{0x1234, 0xABCD}, {0x0FF0, 0x5555}, {0x0000, 0x0001}, {0x0000, 0x8080}};
+    for (const PixKey& other : others) {
+        for (int extra : {0, 20}) {
+            std::vector<uint8_t> wrong = scrambled(lesson(extra), other);
+            unscramble(wrong.data(), uint32_t(wrong.size()), PixKey{});
+            EXPECT_FALSE(looks(wrong)) << std::hex << other.mask << ":" << other.constant << " extra " << extra;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lectern
