@@ -560,6 +560,7 @@ bool run_one(Interpreter& in, uint16_t offset) {
 }  // namespace
 
 void run_compiled_lines(Interpreter& in) {
+    if (!in.compiled) return;
     // Only the ordinary path starts searches and skips, so one look suffices.
     if (in.search_mode != SearchMode::none || in.skip_to_problem || in.skip_to_match) return;
     bool ran = false;
@@ -578,6 +579,7 @@ void fill_line_buffer(Interpreter& in) {
 }
 
 void compile_line(Interpreter& in, uint16_t offset) {
+    if (!in.compiled) return;
     CompiledLine& slot = in.compiled->slots[slot_of(in.program_segment, offset)];
     const uint8_t* text = in.program_text();
     uint32_t length = in.program_length;

@@ -5,6 +5,8 @@
 // only while the program text still holds exactly those bytes and every
 // variable it names is still a plain number; anything else takes the
 // ordinary path, which stays the single source of the language's behaviour.
+// Without the cache (in.compiled reset to null) every line takes that path;
+// the fuzz target compares the two.
 #pragma once
 #include <cstdint>
 #include "core/interpreter.h"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs the lesson fuzz target (lectern_fuzz, built with LECTERN_FUZZ=ON).
+"""Runs a fuzz target of tests/fuzz (built with LECTERN_FUZZ=ON).
 
     run_fuzz.py --fuzzer PATH --work DIR (--runs N | --minutes M) [--corpus DIR]
 

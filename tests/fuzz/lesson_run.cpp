@@ -1,0 +1,187 @@
+#include "lesson_run.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "core/interpreter.h"
+#include "core/startup.h"
+#include "host/dumps.h"
+#include "host/headless.h"
+#include "host/key_script.h"
+#include "platform/machine.h"
+
+namespace lectern::fuzz {
+
+namespace {
+
+constexpr uint64_t kStatementBudget = 20000;
+constexpr uint32_t kStartTicks = 0x0C0000;  // a little after 10 in the morning
+constexpr unsigned kLowestMemoryKb = 64;
+
+// Where the lessons' files go; removed when the process ends.
+std::string g_work_directory;
+
+struct RunEnded {
+    int exit_code = 0;
+};
+
+[[noreturn]] void end_run(int exit_code) { throw RunEnded{exit_code}; }
+
+// The headless host without its output: what the program writes to standard
+// output is dropped, and the end-of-run dumps are made but not written.
+class QuietHost : public HeadlessHost {
+  public:
+    QuietHost(KeyScript script, bool show) : HeadlessHost(std::move(script), OutputOptions{}), show_(show) {}
+    void write_stdout(const char*, size_t) override {}
+    void finish(Machine& machine, int exit_code) override {
+        const VideoAdapter& video = machine.video;
+        const std::string text = screen_text(video);
+        const size_t made = text.size() + screen_cells(video).size() + video.render(video.char_height()).rgb.size();
+        if (made == SIZE_MAX) std::abort();  // keeps the work from being optimised away
+        if (show_) std::fprintf(stderr, "%s[exit status %d]\n", text.c_str(), exit_code);
+    }
+
+  private:
+    bool show_ = false;
+};
+
+KeyScript key_script(const std::string& text) {
+    std::string error;
+    if (auto script = parse_key_script(text, &error)) return *script;
+    KeyScript typed;
+    for (unsigned char c : text) {
+        ScriptItem item;
+        item.key_word = key_word_for_char(c);
+        typed.items.push_back(item);
+    }
+    return typed;
+}
+
+void blank(std::vector<uint8_t>& memory, uint32_t from, uint32_t to) {
+    from = std::min<uint32_t>(from, uint32_t(memory.size()));
+    to = std::min<uint32_t>(to, uint32_t(memory.size()));
+    if (from < to) std::fill(memory.begin() + from, memory.begin() + to, 0);
+}
+
+// The address space without the scratch areas that the line cache leaves
+// alone: it keeps its temporaries in its own frame.
+std::vector<uint8_t> memory_without_scratch(Machine& machine, const Interpreter& in) {
+    std::vector<uint8_t> memory(machine.memory.raw(), machine.memory.raw() + kMemorySize);
+    const uint32_t ds = uint32_t(kDataSegment) << 4;
+    blank(memory, ds + ds::kLineBuffer, ds + ds::kLineBuffer + ds::kLineBufferSize + 2);
+    if (in.operand_stack) blank(memory, ds + in.operand_stack, ds + in.operand_stack + 210);
+    if (in.number_store) blank(memory, ds + in.number_next, ds + in.number_end);
+    if (in.string_space) blank(memory, ds + in.string_space, ds + in.string_space_end + 16);
+    return memory;
+}
+
+std::string interpreter_state(const Machine& machine, const Interpreter& in) {
+    char text[512];
+    const ScreenState& s = in.screen;
+    const GraphicsState& g = in.graphics;
+    std::snprintf(text, sizeof text,
+                  "line %u next %u run %llu clock %llu flags %d%d%d len %d match %d,%d,%d use %d labels %u..%u "
+                  "scanned %u last label %u cursor %d,%d window %d-%d,%d-%d attr %d mode %d pen %d,%d/%d,%d "
+                  "heading %d colour %d",
+                  in.current_line, in.next_line, static_cast<unsigned long long>(in.statements_run),
+                  static_cast<unsigned long long>(machine.clock.now_ms()), in.error_flag, in.match_flag,
+                  in.condition_flag, in.len_value, in.match_start, in.match_length, in.match_number, in.use_depth,
+                  in.label_base, in.label_end, in.scanned_to, in.last_label_line, s.cursor_column, s.cursor_row,
+                  s.window_left, s.window_right, s.window_top, s.window_bottom, s.attribute, s.video_mode, g.pen_x,
+                  g.pen_y, g.pen_x_fraction, g.pen_y_fraction, g.heading, g.pen_colour);
+    return text;
+}
+
+}  // namespace
+
+LessonInput split_input(const uint8_t* data, size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const size_t program_end = std::min(input.find('\0'), input.size());
+    const size_t keys_start = std::min(program_end + 1, input.size());
+    const size_t keys_end = std::min(input.find('\0', keys_start), input.size());
+    LessonInput lesson;
+    lesson.program = input.substr(0, program_end);
+    lesson.keys = input.substr(keys_start, keys_end - keys_start);
+    if (keys_end + 1 < input.size())
+        lesson.memory_kb = 640 - unsigned(uint8_t(input[keys_end + 1])) * (640 - kLowestMemoryKb) / 255;
+    return lesson;
+}
+
+Outcome run_lesson(const LessonInput& input, bool line_cache) {
+    MachineConfig config;
+    config.virtual_time = true;
+    config.start_ticks = kStartTicks;
+    config.date = Date{1989, 9, 4};
+    config.memory_kb = input.memory_kb;
+
+    // The handover form reads the text from a stream; its length argument is
+    // a 16-bit number, so a longer text is cut where the number wraps.
+    std::string text = input.program;
+    if (text.empty()) text.push_back('\0');  // fmemopen wants at least a byte
+    std::FILE* stream = ::fmemopen(text.data(), text.size(), "rb");
+    if (stream == nullptr) std::abort();
+    StartOptions start;
+    start.arguments = {"0", "0", std::to_string(input.program.size())};
+    start.handover_input = stream;
+    start.max_statements = kStatementBudget;
+
+    const char* show = std::getenv("LECTERN_FUZZ_SHOW");
+    auto machine = std::make_unique<Machine>(config);
+    machine->dos.confine_to_working_directory();
+    machine->end_of_run = end_run;
+    QuietHost host(key_script(input.keys), show != nullptr && *show == '1');
+    machine->host = &host;
+    auto interpreter = std::make_unique<Interpreter>(*machine);
+    if (!line_cache) interpreter->compiled.reset();
+    Outcome outcome;
+    try {
+        start_interpreter(*interpreter, start);
+    } catch (const RunEnded& ended) {
+        outcome.exit_code = ended.exit_code;
+    }
+    outcome.memory = memory_without_scratch(*machine, *interpreter);
+    const std::string video = video_memory(machine->video);
+    outcome.video.assign(video.begin(), video.end());
+    outcome.state = interpreter_state(*machine, *interpreter);
+    interpreter.reset();
+    machine.reset();
+    std::fclose(stream);
+    return outcome;
+}
+
+void empty_work_directory() {
+    DIR* dir = ::opendir(".");
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") ::unlink(name.c_str());
+    }
+    ::closedir(dir);
+}
+
+namespace {
+void remove_work_directory() {
+    if (g_work_directory.empty() || ::chdir(g_work_directory.c_str()) != 0) return;
+    empty_work_directory();
+    if (::chdir("/") == 0) ::rmdir(g_work_directory.c_str());
+}
+}  // namespace
+
+void enter_work_directory() {
+    char pattern[] = "/tmp/lectern-fuzz-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr || ::chdir(pattern) != 0) {
+        std::perror("lectern fuzz: cannot make a working directory");
+        std::exit(1);
+    }
+    g_work_directory = pattern;
+    std::atexit(remove_work_directory);
+    ::unsetenv("PIPATH");
+}
+
+}  // namespace lectern::fuzz

@@ -1,0 +1,47 @@
+// One fuzz input run as a lesson: headless, in this process, with virtual
+// time, a statement budget and the files it writes kept in the working
+// directory (which the caller has made a fresh temporary directory).
+//
+// Input layout:  PROGRAM TEXT  0x00  KEY SCRIPT  [0x00  SETTINGS]
+//
+// The program text is handed over as `lectern 0 0 LENGTH` hands it over. The
+// key script has the syntax of --keys; a script that does not parse types its
+// bytes one by one. The first settings byte, when there is one, lowers the
+// memory size from 640 KB towards 64 KB. Every run ends: the statement budget
+// and the key script running out both end it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lectern::fuzz {
+
+struct LessonInput {
+    std::string program, keys;
+    unsigned memory_kb = 640;
+};
+
+LessonInput split_input(const uint8_t* data, size_t size);
+
+// What a run leaves behind, for comparing two runs of the same lesson.
+struct Outcome {
+    int exit_code = 0;
+    // The address space with the interpreter's scratch areas blanked (the
+    // LineBuffer, the operand stack, temporary numbers and strings), the
+    // display memory, and the interpreter's own state that programs see.
+    std::vector<uint8_t> memory, video;
+    std::string state;
+};
+
+// Runs the lesson; with `line_cache` false every line takes the ordinary
+// path of the statement loop. Set LECTERN_FUZZ_SHOW=1 to see the final
+// screen and the exit status on standard error.
+Outcome run_lesson(const LessonInput& input, bool line_cache);
+
+// Makes a fresh temporary directory the working directory for the rest of
+// the process (removed at exit), and empties it after each run.
+void enter_work_directory();
+void empty_work_directory();
+
+}  // namespace lectern::fuzz
