@@ -54,7 +54,9 @@ Stretch look_at(const std::vector<int16_t>& samples, size_t from, size_t to) {
 
 class WavWriterTest : public ::testing::Test {
   protected:
-    std::string path = ::testing::TempDir() + "lectern_test.wav";
+    // One file per test: ctest runs the tests of this binary side by side.
+    std::string path = ::testing::TempDir() + "lectern_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav";
     void TearDown() override { std::remove(path.c_str()); }
 };
 
