@@ -188,7 +188,7 @@ FarCallResult Cpu::far_call(uint16_t segment, uint64_t budget) {
         emu_->max_instr = start + std::min(kSlice, budget - spent);
         x.mode &= ~u32(_MODE_HALTED);
         x86emu_run(emu_, X86EMU_RUN_MAX_INSTR);
-        spent += x.R_TSC - start;
+        spent += std::max<uint64_t>(1, x.R_TSC - start);  // every pass costs, so the loop ends
         if (stopped_) return stop_;
         if ((x.mode & _MODE_HALTED) == 0) {
             // The slice is used up.

@@ -2,6 +2,7 @@
 // them with the function in AH. The console is the screen (through the
 // BIOS teletype, on the displayed page) and the keyboard; files go through
 // the same handle table as the interpreter's own.
+#include <algorithm>
 #include <string>
 
 #include "platform/interrupts.h"
