@@ -327,7 +327,9 @@ void WindowHost::finish(Machine& machine, int) {
         }
     }
     close_window();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The speaker has let go of the sound device by now: all of SDL can go,
+    // and with it what SDL keeps open (its D-Bus connection among them).
+    SDL_Quit();
     std::fflush(stdout);
     write_dumps(machine, out_);
 }

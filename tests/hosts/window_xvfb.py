@@ -93,11 +93,12 @@ def ask_to_close(window):
     xlib.XCloseDisplay(display)
 
 
-def expected_cells(lectern, workdir, lesson, keys):
+def expected_cells(lectern, workdir, lesson, keys, *options):
     """The final screen of a headless run: rows of (character, attribute)."""
     path = os.path.join(workdir, "expected.cells")
-    subprocess.run([lectern, "--display=none", "--keys=" + keys, "--dump-cells=" + path, lesson],
-                   cwd=workdir, check=True, timeout=TIMEOUT_S, capture_output=True)
+    # A run cut short (status 3 or 4) writes its screen all the same.
+    subprocess.run([lectern, "--display=none", "--keys=" + keys, "--dump-cells=" + path] + list(options) + [lesson],
+                   cwd=workdir, timeout=TIMEOUT_S, capture_output=True)
     with open(path) as f:
         return [[(int(cell[:2], 16), int(cell[2:], 16)) for cell in line.split()] for line in f if line.strip()]
 
@@ -142,6 +143,7 @@ def wait_for_picture(window, cells, box, skip=()):
 
 
 def test_quiz_in_a_window(lectern, workdir):
+    question = expected_cells(lectern, workdir, "quiz", "", "--max-statements=2")  # up to the A:
     cells = expected_cells(lectern, workdir, "quiz", "42\\r")
     process = subprocess.Popen([lectern, "--display=window", "quiz"], cwd=workdir)
     try:
@@ -149,6 +151,7 @@ def test_quiz_in_a_window(lectern, workdir):
         geometry = dict(line.split("=") for line in run(["xdotool", "getwindowgeometry", "--shell", window]).split())
         width, height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
         assert width * 3 == height * 4, (width, height)  # the PC's 4:3
+        wait_for_picture(window, question, (0, 0, width, height), skip={(1, 0)})  # the cursor waits there
         type_keys(window, "Return", text="42")
         cursor = (4, 0)  # under "Press any key to end."
         shot = wait_for_picture(window, cells, (0, 0, width, height), skip={cursor})
