@@ -131,12 +131,15 @@ int find_keys(const std::vector<std::string>& paths) {
                     hex4(solution.conflict_bits).c_str());
         return kExitError;
     }
-    if (solution.open_bits != 0) {
+    if (solution.open_bits == 0xFFFF) {
+        notes.push_back("the files all have the same length, so nothing settles the mask: this setting loads "
+                        "files of that length; give files of other lengths to find the mask and constant");
+    } else if (solution.open_bits != 0) {
         int open = 0;
         for (unsigned bits = solution.open_bits; bits; bits &= bits - 1) ++open;
         notes.push_back(std::to_string(1u << open) + " mask and constant pairs fit, since the lengths agree in mask bits " +
-                        hex4(solution.open_bits) + "; this is the one with the smallest mask. It loads these files; " +
-                        "files of other lengths may need the mask settled by more files");
+                        hex4(solution.open_bits) + "; this setting takes the smallest mask. Files whose lengths " +
+                        "differ from these in those bits may need more files to settle them");
     }
     for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
     std::printf("LECTERN_PIX_KEY=%s:%s\n", hex4(solution.mask).c_str(), hex4(solution.constant).c_str());

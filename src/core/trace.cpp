@@ -28,10 +28,10 @@ std::string table_name(const char* stored, int size) {
 
 }  // namespace
 
-void Trace::begin(const Interpreter& in) {
+void Trace::begin(const Interpreter& in, uint32_t offset) {
     line_ = in.program_name;
     line_ += ' ';
-    line_ += std::to_string(in.current_line);
+    line_ += std::to_string(offset);
     line_ += ' ';
 }
 
@@ -84,7 +84,8 @@ void Trace::add_text(Interpreter& in, const uint8_t* text, uint32_t length, bool
 
 void Trace::statement(Interpreter& in, const uint8_t* text, uint32_t length, bool from_program) {
     ++statements_;
-    begin(in);
+    statement_line_ = in.current_line;
+    begin(in, in.current_line);
     add_text(in, text, length, from_program);
     finish();
 }
@@ -95,7 +96,7 @@ void Trace::error(Interpreter& in, ErrorCode code) {
     if (error_statement_ == statements_ && error_line_ == int32_t(in.current_line)) return;
     error_statement_ = statements_;
     error_line_ = in.current_line;
-    begin(in);
+    begin(in, in.current_line);
     line_ += "! ";
     line_ += error_text(code);
     while (!line_.empty() && line_.back() == ' ') line_.pop_back();
@@ -107,7 +108,9 @@ void Trace::error(Interpreter& in, ErrorCode code) {
 }
 
 void Trace::note(Interpreter& in, const std::string& message) {
-    begin(in);
+    // A search reads on to the end of the text; the line that started it is
+    // the last statement that ran.
+    begin(in, statement_line_);
     line_ += "! ";
     for (char c : message) add_code(uint8_t(c));
     finish();

@@ -3,7 +3,8 @@
 //
 //   FILE OFFSET TEXT             a statement that runs
 //   FILE OFFSET ! MESSAGE: TEXT  an error (the first of its statement)
-//   FILE OFFSET ! MESSAGE        a label or module that is not found
+//   FILE OFFSET ! MESSAGE        a label or module that the statement at
+//                                OFFSET looked for and did not find
 //
 // FILE is the file of the running program (the main program's, or the
 // module's), OFFSET the line's offset in it (what J:# and %e count in), TEXT
@@ -39,7 +40,7 @@ class Trace {
     void program_loaded(Interpreter& in);
 
   private:
-    void begin(const Interpreter& in);
+    void begin(const Interpreter& in, uint32_t offset);
     void add_text(Interpreter& in, const uint8_t* text, uint32_t length, bool from_program);
     void add_code(uint8_t code);
     void finish();
@@ -54,6 +55,7 @@ class Trace {
     uint64_t statements_ = 0;
     uint64_t error_statement_ = UINT64_MAX;  // statement count at the last error traced
     int32_t error_line_ = -1;
+    uint32_t statement_line_ = 0;  // offset of the last statement traced
 };
 
 // The hooks. The statement in the LineBuffer is about to run.

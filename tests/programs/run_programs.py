@@ -59,7 +59,8 @@ and standard error; by default 0, nothing and nothing):
   cells: ROW COL HHHH.. cells from (ROW, COL) on, each as --dump-cells
                         writes it: character and attribute in hex
   wrote: PATH text: T   a file the program left in its directory (escapes)
-  wrote: PATH hex: HH.. the same, as bytes in hex
+  wrote: PATH hex: HH.. the same, as bytes in hex; lines for one PATH are
+                        joined
   video-sha1: HEX       SHA-1 of the --dump-video bytes
   tones: HZ:MS ...      what the speaker played, from --wav: the whole run
                         as steady tones and silences (HZ 0), in order, each
@@ -345,8 +346,12 @@ class Checker:
             self.check_screen(d)
         for d in self.test.all("cells"):
             self.check_cells(d)
+        wrote = {}
         for d in self.test.all("wrote"):
-            self.check_wrote(d)
+            name, form, data = re.match(r"(\S+)\s+(text|hex):\s?(.*)$", d.value).groups()
+            wrote[name] = wrote.get(name, b"") + (unescape(data) if form == "text" else bytes.fromhex(data))
+        for name, expected in wrote.items():
+            self.check_wrote(name, expected)
         d = self.test.last("video-sha1")
         if d:
             self.check_video(d)
@@ -404,9 +409,7 @@ class Checker:
             self.found.append(f"cells at row {row} column {column}: expected {' '.join(want)}, "
                               f"got {' '.join(got)}")
 
-    def check_wrote(self, d):
-        name, form, data = re.match(r"(\S+)\s+(text|hex):\s?(.*)$", d.value).groups()
-        expected = unescape(data) if form == "text" else bytes.fromhex(data)
+    def check_wrote(self, name, expected):
         path = self.workdir / name
         if not path.exists():
             self.found.append(f"the program wrote no file {name}")
