@@ -144,13 +144,17 @@ bool run_command(Interpreter& in, uint8_t command, Repeat& repeat) {
             return true;
         }
         case 'c': {
-            g.pen_colour = read_int_argument(in);
+            const int16_t colour = read_int_argument(in);
             skip_blanks(in);
+            int16_t size = g.pen_size;
             if (*in.scan == ',') {
                 ++in.scan;
-                g.pen_size = read_int_argument(in);
+                size = read_int_argument(in);
             }
-            return !argument_failed(in);
+            if (argument_failed(in)) return false;
+            g.pen_colour = colour;
+            g.pen_size = size;
+            return true;
         }
         case 'e': erase(in); return true;
         case 'g': {
