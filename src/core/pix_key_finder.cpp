@@ -26,13 +26,16 @@ void decode(const uint8_t* scrambled, uint8_t* out, uint32_t even_length, uint16
 
 KeyGuess find_key(const uint8_t* scrambled, uint32_t length) {
     KeyGuess guess;
-    // An odd last byte is stored as it is; only whole words take part.
-    uint32_t sample = std::min(length, kSampleBytes) & ~1u;
-    if (sample == 0) return guess;
+    uint32_t sample = std::min(length, kSampleBytes);
+    uint32_t words = sample & ~1u;
+    if (words == 0) return guess;
     std::vector<uint8_t> text(sample);
+    // An odd last byte is stored as it is, whatever the key (often the LF
+    // of the last line end).
+    if (sample > words) text[words] = scrambled[words];
     guess.score = guess.runner_up_score = INT64_MIN;
     for (uint32_t key = 0; key <= 0xFFFF; ++key) {
-        decode(scrambled, text.data(), sample, uint16_t(key));
+        decode(scrambled, text.data(), words, uint16_t(key));
         int64_t score = program_text_score(text.data(), sample);
         if (score > guess.score) {
             guess.runner_up = guess.key;

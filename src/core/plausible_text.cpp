@@ -14,6 +14,7 @@ constexpr uint32_t kBytesPerLineEnd = 1024;
 constexpr uint32_t kShortText = 16;
 
 constexpr int kPrintable = 2;
+constexpr int kCommonLetter = 1;  // blanks and the letters most frequent in European languages
 constexpr int kHighCode = -1;   // code page 437 letters and box drawing: rarer than ASCII
 constexpr int kControl = -10;   // ends a line at run time: never in a working program
 constexpr int kLineEnd = 8;     // a CR LF pair
@@ -21,6 +22,16 @@ constexpr int kHead = 16;       // a line that begins with a statement head or a
 
 bool is_harmless_control(uint8_t c) {
     return c == kTab || c == kLineFeed || c == kFormFeed || c == kReturn || c == kEndOfFile;
+}
+
+bool is_common_letter(uint8_t c) {
+    switch (c) {
+        case ' ': case 'e': case 't': case 'a': case 'o': case 'i': case 'n': case 's': case 'r': case 'h':
+        case 'l': case 'd': case 'u':
+            return true;
+        default:
+            return false;
+    }
 }
 
 inline uint8_t lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? uint8_t(c | 0x20) : c; }
@@ -86,6 +97,9 @@ int64_t program_text_score(const uint8_t* text, uint32_t length) {
         uint8_t c = text[i];
         if (c >= 32 && c < 127) {
             score += kPrintable;
+            // Keys one bit apart can both give printable text with heads
+            // ("T:Hello" and "S:Geklp"); ordinary words tell them apart.
+            if (is_common_letter(c)) score += kCommonLetter;
         } else if (c >= 128) {
             score += kHighCode;
         } else if (c == kReturn && i + 1 < length && text[i + 1] == kLineFeed) {

@@ -46,6 +46,21 @@ TEST(PixKeyFinderTest, FindsTheKeyOfFilesMadeWithOtherValues) {
     }
 }
 
+TEST(PixKeyFinderTest, FindsTheKeyOfShortFilesAndOddLengths) {
+    // An odd last byte is stored unscrambled; a key one bit off can still
+    // give printable text with a statement head ("S:Geklp shfrf").
+    const char* texts[] = {"T:hi\r\n", "T:Hello there\r\n", "T:Guten Tag, wie geht es?\r\n", "A:\r\nM:paris!Paris\r\n"};
+    const PixKey keys[] = {{0x1234, 0xABCD}, {0xFFFF, 0x0000}, {0x0001, 0x8000}, {0xAAAA, 0x5555}};
+    for (const char* text : texts) {
+        for (const PixKey& key : keys) {
+            std::string plain = text;
+            std::vector<uint8_t> file = scrambled(std::vector<uint8_t>(plain.begin(), plain.end()), key);
+            EXPECT_EQ(find_key(file.data(), uint32_t(file.size())).key, key.key_for_length(uint32_t(file.size())))
+                << text;
+        }
+    }
+}
+
 TEST(PixKeyFinderTest, SolvesTheMaskAndConstantFromSeveralFiles) {
     const PixKey made_with{0x3C5A, 0x9E17};
     std::vector<KeyEquation> equations;
