@@ -44,6 +44,11 @@ blanks of the value are dropped; write significant ones as escapes):
   stdin: TEXT           standard input (escapes below); "self" is the
                         test's own plain text
   timeout: SECONDS      default 20
+  file-size-limit: BYTES
+                        lectern may make no file larger than BYTES (a
+                        full disk, as far as its writes can tell); its
+                        own dumps are files too, so such a test usually
+                        also says "dump: none"
   dump: none            run without --dump-screen and --dump-cells
 
 Expectations (a run is always checked for the exit status, standard output
@@ -83,6 +88,7 @@ import concurrent.futures
 import hashlib
 import os
 import re
+import resource
 import shlex
 import struct
 import subprocess
@@ -101,7 +107,7 @@ MAX_DETAILS = 12  # difference lines shown for one failing test
 DIRECTIVE = re.compile(r"([a-z][a-z0-9-]*):(.*)$")
 BLOCK_DIRECTIVES = {"file", "screen"}
 KNOWN_DIRECTIVES = {
-    "keys", "args", "argv", "env", "program", "pad-to", "file", "stdin", "timeout", "dump",
+    "keys", "args", "argv", "env", "program", "pad-to", "file", "stdin", "timeout", "file-size-limit", "dump",
     "exit", "stdout", "stderr", "screen", "cells", "wrote", "video-sha1", "tones", "check",
 }
 
@@ -300,6 +306,14 @@ class Runner:
             problems.append(f"check: exit status {result.returncode}, standard error {result.stderr!r}")
         return problems
 
+    def limits(self, test):
+        """What the child sets up before lectern starts, or None."""
+        d = test.last("file-size-limit")
+        if not d:
+            return None
+        size = int(d.value)
+        return lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+
     def stdin_bytes(self, test):
         d = test.last("stdin")
         if not d:
@@ -319,7 +333,7 @@ class Runner:
             try:
                 result = subprocess.run(self.command(test, outdir), cwd=workdir, env=env,
                                         input=self.stdin_bytes(test), capture_output=True,
-                                        timeout=timeout)
+                                        timeout=timeout, preexec_fn=self.limits(test))
             except subprocess.TimeoutExpired:
                 return [f"timed out after {timeout:g} s"]
             return problems + Checker(test, result, workdir, outdir).problems()
