@@ -1,0 +1,1 @@
+au BufRead,BufNewFile *.pil,*.PIL setfiletype pilot
