@@ -49,7 +49,8 @@ class Fill {
                 bool in_run = false;
                 for (int row = top; row <= bottom; ++row) {
                     const bool inside = member(nx, row);
-                    if (inside && !in_run && seeds.size() < bound) seeds.emplace_back(int16_t(nx), int16_t(row));
+                    if (inside && !in_run && seeds.size() < bound)
+                        seeds.emplace_back(int16_t(nx), int16_t(row));
                     in_run = inside;
                 }
             }
@@ -80,7 +81,8 @@ void flood_fill(Interpreter& in, int colour) {
     colour = colour_in_mode(colour, in.screen.video_mode);
     g.fill_target = read_pixel(in, g.pen_x, g.pen_y);
     if (g.fill_target == colour) return;
-    if (g.pen_x < 0 || g.pen_y < 0 || g.pen_x >= in.screen.screen_width || g.pen_y >= in.screen.screen_height) return;
+    if (g.pen_x < 0 || g.pen_y < 0 || g.pen_x >= in.screen.screen_width || g.pen_y >= in.screen.screen_height)
+        return;
     Fill(in, colour, g.fill_target).run(g.pen_x, g.pen_y);
 }
 

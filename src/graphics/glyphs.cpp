@@ -156,7 +156,8 @@ void draw_glyph(Machine& machine, const GlyphDraw& glyph) {
     if (!cga && !ega::is_ega_mode(mode)) return;
     // A width beyond what a row holds would read the next row's bytes as
     // this row's pixels; a row never shows more than it stores.
-    const int width = std::min<int>(machine.memory.read8(glyph.glyph_segment, glyph.glyph_offset), 4 * glyph.row_bytes);
+    const int width =
+        std::min<int>(machine.memory.read8(glyph.glyph_segment, glyph.glyph_offset), 4 * glyph.row_bytes);
     if (width == 0) {
         if (ega::is_ega_mode(mode)) EgaPlotter::finish_ega(machine);
         return;

@@ -7,10 +7,10 @@ namespace {
 // 1000 x sin(a) for a = 0-90, rounded, except entries 1, 28, 34 and 42,
 // which are one higher; drawings depend on these exact values.
 constexpr int16_t kSineTable[91] = {
-    0,   18,  35,  52,  70,  87,  105, 122, 139, 156, 174, 191, 208, 225, 242, 259, 276, 292, 309,
-    326, 342, 358, 375, 391, 407, 423, 438, 454, 470, 485, 500, 515, 530, 545, 560, 574, 588, 602,
-    616, 629, 643, 656, 670, 682, 695, 707, 719, 731, 743, 755, 766, 777, 788, 799, 809, 819, 829,
-    839, 848, 857, 866, 875, 883, 891, 899, 906, 914, 921, 927, 934, 940, 946, 951, 956, 961, 966,
+    0,   18,  35,  52,  70,  87,  105, 122, 139, 156, 174, 191, 208, 225,  242, 259, 276, 292, 309,
+    326, 342, 358, 375, 391, 407, 423, 438, 454, 470, 485, 500, 515, 530,  545, 560, 574, 588, 602,
+    616, 629, 643, 656, 670, 682, 695, 707, 719, 731, 743, 755, 766, 777,  788, 799, 809, 819, 829,
+    839, 848, 857, 866, 875, 883, 891, 899, 906, 914, 921, 927, 934, 940,  946, 951, 956, 961, 966,
     970, 974, 978, 982, 985, 988, 990, 993, 995, 996, 998, 999, 999, 1000, 1000};
 
 void advance(int delta, int16_t& position, int16_t& fraction, int16_t extent) {
@@ -52,7 +52,9 @@ void advance_pen_y(Interpreter& in, int delta) {
     advance(delta, in.graphics.pen_y, in.graphics.pen_y_fraction, in.screen.screen_height);
 }
 
-void turn_by(Interpreter& in, int degrees) { in.graphics.heading = int16_t((in.graphics.heading + degrees) % 360); }
+void turn_by(Interpreter& in, int degrees) {
+    in.graphics.heading = int16_t((in.graphics.heading + degrees) % 360);
+}
 
 void normalise_heading(Interpreter& in) {
     int heading = in.graphics.heading % 360;

@@ -108,7 +108,8 @@ void save_ega_planes(Interpreter& in) {
     m.ports.out(ega::kGraphicsIndex, ega::kReadMapSelect);
     for (int plane = 0; plane < 4; ++plane) {
         m.ports.out(ega::kGraphicsData, uint8_t(plane));
-        copy_far(m, ega::kSegment, uint16_t(in.graphics.ega_snapshot_segment + plane * kEgaPlaneParagraphs), size);
+        copy_far(m, ega::kSegment, uint16_t(in.graphics.ega_snapshot_segment + plane * kEgaPlaneParagraphs),
+                 size);
     }
     m.ports.out(ega::kGraphicsData, 0);
 }
@@ -124,7 +125,8 @@ void restore_ega_planes(Interpreter& in) {
     m.ports.out(ega::kSequencerIndex, ega::kMapMask);
     for (int plane = 0; plane < 4; ++plane) {
         m.ports.out(ega::kSequencerData, uint8_t(1 << plane));
-        copy_far(m, uint16_t(in.graphics.ega_snapshot_segment + plane * kEgaPlaneParagraphs), ega::kSegment, size);
+        copy_far(m, uint16_t(in.graphics.ega_snapshot_segment + plane * kEgaPlaneParagraphs), ega::kSegment,
+                 size);
     }
     // All planes enabled again, so that the next plain write shows.
     m.ports.out(ega::kSequencerData, 0x0F);

@@ -36,17 +36,32 @@ struct Shape {
 Shape cga_shape(int code) {
     if (code >= 1 && code <= 8) return {1, {{code - 1, 0, 0}}};
     switch (code) {
-        case 9: return {2, {{0, 0, 0}, {4, 0, 32}}};
-        case 10: return {2, {{1, 0, 0}, {5, 0, 32}}};
-        case 11: return {2, {{2, 0, 0}, {3, 32, 0}}};
-        case 12: return {2, {{6, 0, 0}, {7, 32, 0}}};
-        case 13: return {4, {{0, 0, 0}, {1, 32, 0}, {4, 0, 32}, {5, 32, 32}}};
-        case 14: return {4, {{2, 0, 0}, {3, 32, 0}, {6, 0, 32}, {7, 32, 32}}};
-        case 15: return {4, {{0, 0, 0}, {1, 32, 0}, {2, 64, 0}, {3, 96, 0}}};
-        case 16: return {4, {{4, 0, 0}, {5, 32, 0}, {6, 64, 0}, {7, 96, 0}}};
+        case 9:
+            return {2, {{0, 0, 0}, {4, 0, 32}}};
+        case 10:
+            return {2, {{1, 0, 0}, {5, 0, 32}}};
+        case 11:
+            return {2, {{2, 0, 0}, {3, 32, 0}}};
+        case 12:
+            return {2, {{6, 0, 0}, {7, 32, 0}}};
+        case 13:
+            return {4, {{0, 0, 0}, {1, 32, 0}, {4, 0, 32}, {5, 32, 32}}};
+        case 14:
+            return {4, {{2, 0, 0}, {3, 32, 0}, {6, 0, 32}, {7, 32, 32}}};
+        case 15:
+            return {4, {{0, 0, 0}, {1, 32, 0}, {2, 64, 0}, {3, 96, 0}}};
+        case 16:
+            return {4, {{4, 0, 0}, {5, 32, 0}, {6, 64, 0}, {7, 96, 0}}};
         default:
             return {8,
-                    {{0, 0, 0}, {1, 32, 0}, {2, 64, 0}, {3, 96, 0}, {4, 0, 32}, {5, 32, 32}, {6, 64, 32}, {7, 96, 32}}};
+                    {{0, 0, 0},
+                     {1, 32, 0},
+                     {2, 64, 0},
+                     {3, 96, 0},
+                     {4, 0, 32},
+                     {5, 32, 32},
+                     {6, 64, 32},
+                     {7, 96, 32}}};
     }
 }
 
@@ -77,8 +92,8 @@ void draw_sprite_cga(Machine& m, const SpriteDraw& s) {
     const Shape shape = cga_shape(s.shape);
     for (int i = 0; i < shape.count; ++i) {
         const Cell& cell = shape.cells[i];
-        const uint16_t destination = uint16_t(origin + cell.dx / kCellPixels * kCellStepRight +
-                                              cell.dy / kCellPixels * kCellStepDown);
+        const uint16_t destination =
+            uint16_t(origin + cell.dx / kCellPixels * kCellStepRight + cell.dy / kCellPixels * kCellStepDown);
         xor_cga_cell(m, destination, s.source_segment, uint16_t(s.source_offset + cell.index * kCellBytes));
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/errors.h"
 #include "core/statement_loop.h"
@@ -128,7 +129,9 @@ struct Repeat {
 bool run_command(Interpreter& in, uint8_t command, Repeat& repeat) {
     GraphicsState& g = in.graphics;
     switch (command) {
-        case 'a': case 'b': case 'd': {
+        case 'a':
+        case 'b':
+        case 'd': {
             const int16_t n = read_int_argument(in);
             const int16_t m = second_argument(in);
             if (argument_failed(in)) return false;
@@ -156,7 +159,9 @@ bool run_command(Interpreter& in, uint8_t command, Repeat& repeat) {
             g.pen_size = size;
             return true;
         }
-        case 'e': erase(in); return true;
+        case 'e':
+            erase(in);
+            return true;
         case 'g': {
             const int16_t n = read_int_argument(in);
             const int16_t m = second_argument(in);
@@ -165,8 +170,12 @@ bool run_command(Interpreter& in, uint8_t command, Repeat& repeat) {
             set_pen(in, n, m);
             return true;
         }
-        case 'j': jump_to_sprite(in); return !argument_failed(in);
-        case 's': sprite_command(in); return !argument_failed(in);
+        case 'j':
+            jump_to_sprite(in);
+            return !argument_failed(in);
+        case 's':
+            sprite_command(in);
+            return !argument_failed(in);
         case '*': {
             repeat.count = read_int_argument(in);
             skip_blanks(in);
@@ -178,12 +187,13 @@ bool run_command(Interpreter& in, uint8_t command, Repeat& repeat) {
             --repeat.count;
             if (repeat.count > 0 && repeat.restart != nullptr) in.scan = repeat.restart;
             return true;
-        default: break;
+        default:
+            break;
     }
-    // The rest take one number.
-    switch (command) {
-        case 'f': case 'h': case 'l': case 'o': case 'p': case 'r': case 'w': case 'x': case 'y': break;
-        default: report_error(in, ErrorCode::syntax); return false;
+    // The rest take one number; any other character is no command.
+    if (std::strchr("fhloprwxy", command) == nullptr) {
+        report_error(in, ErrorCode::syntax);
+        return false;
     }
     const int16_t n = read_int_argument(in);
     if (argument_failed(in)) return false;
@@ -195,15 +205,32 @@ bool run_command(Interpreter& in, uint8_t command, Repeat& repeat) {
                 pen_forward(in, n);
             }
             break;
-        case 'h': g.heading = n; break;
-        case 'l': g.heading = int16_t((g.heading - n) % 360); break;
-        case 'r': g.heading = int16_t((g.heading + n) % 360); break;
-        case 'o': in.screen.xor_mode = n != 0 ? kXorBit : 0; break;
-        case 'p': flood_fill(in, n); break;
-        case 'w': wait_units(in, n); break;
-        case 'x': g.x_steps = n; break;
-        case 'y': g.y_steps = n; break;
-        default: break;
+        case 'h':
+            g.heading = n;
+            break;
+        case 'l':
+            g.heading = int16_t((g.heading - n) % 360);
+            break;
+        case 'r':
+            g.heading = int16_t((g.heading + n) % 360);
+            break;
+        case 'o':
+            in.screen.xor_mode = n != 0 ? kXorBit : 0;
+            break;
+        case 'p':
+            flood_fill(in, n);
+            break;
+        case 'w':
+            wait_units(in, n);
+            break;
+        case 'x':
+            g.x_steps = n;
+            break;
+        case 'y':
+            g.y_steps = n;
+            break;
+        default:
+            break;
     }
     return true;
 }

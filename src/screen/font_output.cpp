@@ -52,7 +52,8 @@ void new_line(Interpreter& in) {
     while (s.cursor_row > lowest_top) {
         if (!in.head.hold_flag) {
             in.machine.video.scroll_up(s.window_top == s.window_bottom ? 0 : 1, 0, uint8_t(s.window_top),
-                                       uint8_t(s.window_left), uint8_t(s.window_bottom), uint8_t(s.window_right));
+                                       uint8_t(s.window_left), uint8_t(s.window_bottom),
+                                       uint8_t(s.window_right));
         }
         s.cursor_row = int16_t(s.cursor_row - cell);
     }
@@ -68,9 +69,14 @@ void font_put_char(Interpreter& in, uint8_t code) {
             clear_window(in);
             home(in);
             return;
-        case 14: home(in); return;
-        case 13: new_line(in); return;
-        default: break;
+        case 14:
+            home(in);
+            return;
+        case 13:
+            new_line(in);
+            return;
+        default:
+            break;
     }
     if (code == 0 || code < s.font.first_code) return;
     s.font.glyph_width = glyph_width(in, code);

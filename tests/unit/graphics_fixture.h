@@ -45,7 +45,8 @@ class GraphicsTest : public ::testing::Test {
     // Fills display memory with a pattern that every test can tell apart
     // from a cleared screen.
     void scribble() {
-        for (uint32_t i = 0; i < 0x4000; ++i) machine.memory.write8(0xB800, uint16_t(i), uint8_t(i * 37 + 11));
+        for (uint32_t i = 0; i < 0x4000; ++i)
+            machine.memory.write8(0xB800, uint16_t(i), uint8_t(i * 37 + 11));
         for (int p = 0; p < 4; ++p) {
             for (uint32_t i = 0; i < 0x10000; ++i) machine.video.ega().plane(p)[i] = uint8_t(i * 13 + p * 71);
         }

@@ -16,7 +16,8 @@ class FillTest : public GraphicsTest {
     int count(int colour) {
         int n = 0;
         for (int y = 0; y < in.screen.screen_height; ++y)
-            for (int x = 0; x < in.screen.screen_width; ++x) n += read_pixel(in, int16_t(x), int16_t(y)) == colour;
+            for (int x = 0; x < in.screen.screen_width; ++x)
+                n += read_pixel(in, int16_t(x), int16_t(y)) == colour;
         return n;
     }
 };

@@ -84,8 +84,9 @@ TEST_F(GlyphTest, DrawingTwiceByExclusiveOrRestoresEveryMode) {
         scribble();
         const auto before = video();
         std::vector<uint8_t> planes_before;
-        for (int p = 0; p < 4; ++p) planes_before.insert(planes_before.end(), &machine.video.ega().plane(p)[0],
-                                                         &machine.video.ega().plane(p)[0x10000]);
+        for (int p = 0; p < 4; ++p)
+            planes_before.insert(planes_before.end(), &machine.video.ega().plane(p)[0],
+                                 &machine.video.ega().plane(p)[0x10000]);
         GlyphDraw g = glyph(13, 27, 3, 3, kGlyphXor);
         g.colour_map = {0, 5, 10, 15};
         draw_glyph(machine, g);
@@ -93,8 +94,9 @@ TEST_F(GlyphTest, DrawingTwiceByExclusiveOrRestoresEveryMode) {
         draw_glyph(machine, g);
         EXPECT_EQ(video(), before) << mode;
         std::vector<uint8_t> planes_after;
-        for (int p = 0; p < 4; ++p) planes_after.insert(planes_after.end(), &machine.video.ega().plane(p)[0],
-                                                        &machine.video.ega().plane(p)[0x10000]);
+        for (int p = 0; p < 4; ++p)
+            planes_after.insert(planes_after.end(), &machine.video.ega().plane(p)[0],
+                                &machine.video.ega().plane(p)[0x10000]);
         EXPECT_EQ(planes_after, planes_before) << mode;
     }
 }
