@@ -388,10 +388,6 @@ inline double apply(Interpreter& in, Op op, double left, double right) {
     }
 }
 
-inline float load(Interpreter& in, const Instruction& ins) {
-    return ins.op == Op::constant ? ins.value : in.number_at(in.variable(ins.variable).var_cell);
-}
-
 inline double right_operand(Interpreter& in, const Instruction& ins) {
     return ins.right == Right::constant ? ins.value : in.number_at(in.variable(ins.variable).var_cell);
 }

@@ -43,7 +43,7 @@ void remark_statement(Interpreter&) {}
 struct Table {
     StatementHandler handlers[128] = {};
     constexpr Table() {
-#define LECTERN_ENTRY(letter, handler) handlers[letter] = handler;
+#define LECTERN_ENTRY(letter, handler) handlers[static_cast<unsigned char>(letter)] = handler;
         LECTERN_STATEMENTS(LECTERN_ENTRY)
 #undef LECTERN_ENTRY
     }

@@ -1,15 +1,18 @@
 #include "lesson_run.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "core/interpreter.h"
+#include "core/pix_key.h"
 #include "core/startup.h"
 #include "host/dumps.h"
 #include "host/headless.h"
@@ -98,6 +101,43 @@ std::string interpreter_state(const Machine& machine, const Interpreter& in) {
     return text;
 }
 
+// Plain components of letters, digits and . _ - under the working
+// directory, at most two deep.
+bool safe_name(const std::string& name) {
+    if (name.empty() || name.size() > 40 || name.front() == '/' || name.back() == '/') return false;
+    int depth = 0;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = std::min(name.find('/', start), name.size());
+        const std::string component = name.substr(start, end - start);
+        if (component.empty() || component == "." || component == ".." || ++depth > 2) return false;
+        for (char c : component)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') return false;
+        if (end == name.size()) return true;
+        start = end + 1;
+    }
+}
+
+bool is_program_file(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string extension = name.substr(name.size() - 4);
+    for (char& c : extension) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return extension == ".PIX";
+}
+
+void put_files(const std::vector<LessonFile>& files) {
+    namespace fs = std::filesystem;
+    for (const LessonFile& file : files) {
+        std::error_code error;
+        const fs::path path(file.name);
+        if (path.has_parent_path()) fs::create_directories(path.parent_path(), error);
+        std::string bytes = file.content;
+        if (is_program_file(file.name))
+            scramble(reinterpret_cast<uint8_t*>(bytes.data()), uint32_t(bytes.size()), PixKey{});
+        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+}
+
 }  // namespace
 
 LessonInput split_input(const uint8_t* data, size_t size) {
@@ -108,8 +148,20 @@ LessonInput split_input(const uint8_t* data, size_t size) {
     LessonInput lesson;
     lesson.program = input.substr(0, program_end);
     lesson.keys = input.substr(keys_start, keys_end - keys_start);
-    if (keys_end + 1 < input.size())
-        lesson.memory_kb = 640 - unsigned(uint8_t(input[keys_end + 1])) * (640 - kLowestMemoryKb) / 255;
+    if (keys_end + 1 >= input.size()) return lesson;
+    lesson.memory_kb = 640 - unsigned(uint8_t(input[keys_end + 1])) * (640 - kLowestMemoryKb) / 255;
+    size_t at = keys_end + 2;
+    while (at < input.size()) {
+        const size_t name_length = uint8_t(input[at]);
+        const size_t content_at = at + 1 + name_length + 2;
+        if (content_at > input.size()) break;
+        const size_t content_length =
+            uint8_t(input[content_at - 2]) | size_t(uint8_t(input[content_at - 1])) << 8;
+        if (content_at + content_length > input.size()) break;
+        LessonFile file{input.substr(at + 1, name_length), input.substr(content_at, content_length)};
+        if (safe_name(file.name)) lesson.files.push_back(std::move(file));
+        at = content_at + content_length;
+    }
     return lesson;
 }
 
@@ -131,6 +183,7 @@ Outcome run_lesson(const LessonInput& input, bool line_cache) {
     start.handover_input = stream;
     start.max_statements = kStatementBudget;
 
+    put_files(input.files);
     const char* show = std::getenv("LECTERN_FUZZ_SHOW");
     auto machine = std::make_unique<Machine>(config);
     machine->dos.confine_to_working_directory();
@@ -156,13 +209,9 @@ Outcome run_lesson(const LessonInput& input, bool line_cache) {
 }
 
 void empty_work_directory() {
-    DIR* dir = ::opendir(".");
-    if (dir == nullptr) return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") ::unlink(name.c_str());
-    }
-    ::closedir(dir);
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(".", error)) fs::remove_all(entry.path(), error);
 }
 
 namespace {

@@ -2,13 +2,17 @@
 // time, a statement budget and the files it writes kept in the working
 // directory (which the caller has made a fresh temporary directory).
 //
-// Input layout:  PROGRAM TEXT  0x00  KEY SCRIPT  [0x00  SETTINGS]
+// Input layout:  PROGRAM TEXT  0x00  KEY SCRIPT  [0x00  MEMORY  FILE...]
 //
 // The program text is handed over as `lectern 0 0 LENGTH` hands it over. The
 // key script has the syntax of --keys; a script that does not parse types its
-// bytes one by one. The first settings byte, when there is one, lowers the
-// memory size from 640 KB towards 64 KB. Every run ends: the statement budget
-// and the key script running out both end it.
+// bytes one by one. The memory byte, when there is one, lowers the memory
+// size from 640 KB towards 64 KB. Each FILE is a name length byte, the name,
+// a 16-bit little-endian content length and the content: a file put into the
+// working directory before the run (a name with an unsafe character or
+// component is skipped; a .PIX file is scrambled on the way, so the input
+// holds its plain text). Every run ends: the statement budget and the key
+// script running out both end it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +21,14 @@
 
 namespace lectern::fuzz {
 
+struct LessonFile {
+    std::string name, content;
+};
+
 struct LessonInput {
     std::string program, keys;
     unsigned memory_kb = 640;
+    std::vector<LessonFile> files;
 };
 
 LessonInput split_input(const uint8_t* data, size_t size);

@@ -4,9 +4,9 @@
     run_fuzz.py --fuzzer PATH --work DIR (--runs N | --minutes M) [--corpus DIR]
 
 The seeds are made afresh in DIR/seeds from the program tests and the example
-lessons: each one's text (lines ended by CR LF), a zero byte, its key script
-(its "R: keys:" lines joined) and, when the test lowers the memory size with
---memory, a zero byte and the settings byte that asks for that size. The kept
+lessons, in the layout tests/fuzz/lesson_run.h gives: each one's text (lines
+ended by CR LF), its key script (its "R: keys:" lines joined), the memory size
+its --memory asks for, and the files its "R: file:" lines lay out. The kept
 regression inputs in tests/fuzz/regressions run too.
 
 With --runs the fuzzer makes that many inputs from a fixed random seed into
@@ -30,35 +30,39 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
 SEED_SOURCES = [ROOT / "tests" / "programs", ROOT / "examples"]
-KEYS = re.compile(rb"^\s*[Rr]:\s*keys:(.*?)\s*$")
-MEMORY = re.compile(rb"--memory=(\d+)")
+MEMORY = re.compile(r"--memory=(\d+)")
 DEFAULT_MEMORY_KB, LOWEST_MEMORY_KB = 640, 64
 SLOW_INPUT_S = 20  # one input that runs longer than this is a hang
 
+sys.path.insert(0, str(ROOT / "tests" / "programs"))
+import run_programs  # noqa: E402  (the program tests' own reading of their directives)
 
-def settings_byte(memory_kb):
-    """The settings byte the fuzz target reads as this memory size."""
+
+def memory_byte(memory_kb):
+    """The memory byte the fuzz target reads as this memory size."""
     steps = (DEFAULT_MEMORY_KB - memory_kb) * 255
     span = DEFAULT_MEMORY_KB - LOWEST_MEMORY_KB
     return max(0, min(255, -(-steps // span)))
 
 
 def seed_of(path):
-    text = path.read_bytes().replace(b"\r\n", b"\n")
-    keys = b""
-    memory = None
-    for line in text.split(b"\n"):
-        match = KEYS.match(line)
-        if match:
-            keys += match.group(1).strip()
-        if line.lstrip().lower().startswith(b"r:") and b"args:" in line:
-            found = MEMORY.search(line)
-            if found:
-                memory = int(found.group(1))
-    program = text.replace(b"\n", b"\r\n").split(b"\0")[0]
-    seed = program + b"\0" + keys
-    if memory is not None and memory < DEFAULT_MEMORY_KB:
-        seed += b"\0" + bytes([settings_byte(memory)])
+    test = run_programs.parse_test(path)
+    program = test.program
+    pad = test.last("pad-to")
+    if pad:
+        program = run_programs.padded(program, int(pad.value))
+    keys = "".join(d.value for d in test.all("keys")).encode("utf-8", "surrogateescape")
+    memory = DEFAULT_MEMORY_KB
+    for d in test.all("args"):
+        found = MEMORY.search(d.value)
+        if found:
+            memory = int(found.group(1))
+    seed = program.split(b"\0")[0] + b"\0" + keys.replace(b"\0", b"") + b"\0" + bytes([memory_byte(memory)])
+    for d in test.all("file"):
+        name, content = run_programs.file_content(test, d)
+        name = name.encode()
+        if len(name) < 256 and len(content) < 65536:
+            seed += bytes([len(name)]) + name + len(content).to_bytes(2, "little") + content
     return seed
 
 
@@ -97,7 +101,7 @@ def main():
     command = [
         str(args.fuzzer.resolve()),
         f"-dict={HERE / 'lesson.dict'}",
-        f"-max_len={max(longest, 4096)}",
+        f"-max_len={min(max(longest, 4096), 16384)}",
         f"-timeout={SLOW_INPUT_S}",
         "-rss_limit_mb=4096",
         "-close_fd_mask=3",  # the lessons' own output; the sanitizers' reports still appear
