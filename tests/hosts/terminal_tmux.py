@@ -33,7 +33,11 @@ class Tmux:
         env.pop("TMUX", None)
         subprocess.run(self.base + ["-u", "new-session", "-d", "-s", "t", "-x", str(width), "-y", str(height),
                                     "-c", workdir, "bash --norc --noprofile"], check=True, env=env)
-        self.wait_for("bash")  # the prompt
+        try:
+            self.wait_for("bash")  # the prompt
+        except AssertionError:
+            self.close()
+            raise
 
     def close(self):
         subprocess.run(self.base + ["kill-server"], stderr=subprocess.DEVNULL)
@@ -103,11 +107,11 @@ class Run:
             path = os.path.join(workdir, name)
             if os.path.exists(path):
                 os.remove(path)
-        tmux.command("clear; stty -a > before; %s --display=terminal %s; echo \"rc=$?\"; stty -a > after"
+        tmux.command("clear; stty -a > before; %s --display=terminal %s; echo \"status=[$?]\"; stty -a > after"
                      % (lectern, lesson))
 
     def finished(self):
-        self.tmux.wait_for("rc=")
+        self.tmux.wait_for("status=[")
         deadline = time.time() + TIMEOUT_S
         while not os.path.exists(os.path.join(self.workdir, "after")) and time.time() < deadline:
             time.sleep(0.05)
@@ -118,7 +122,8 @@ class Run:
         assert before == after, "terminal settings changed:\n%s\n---\n%s" % (before, after)
         assert "icanon" in after and "-icanon" not in after, after
         lines = self.tmux.lines()
-        return int(lines[row_with(lines, "rc=")].split("rc=")[1].split()[0]), lines
+        line = lines[row_with(lines, "status=[")]
+        return int(line.split("status=[")[1].split("]")[0]), lines
 
 
 def test_quiz_right_answer(tmux, workdir, lectern):
@@ -139,7 +144,7 @@ def test_quiz_right_answer(tmux, workdir, lectern):
     assert status == 0, status
     # The last screen stays, and the shell goes on below it.
     assert lines[0].startswith("What is 6 times 7?") and lines[1].startswith("42"), lines[:4]
-    assert row_with(lines, "rc=") >= 25, lines
+    assert row_with(lines, "status=[") >= 25, lines
 
 
 def test_small_terminal_says_so(tmux, workdir, lectern):
@@ -184,9 +189,10 @@ def test_terminal_restored_when_killed(tmux, workdir, lectern):
         os.kill(child_of(tmux.shell_pid()), signal_number)
         status, lines = run.finished()
         if signal_number == signal.SIGSEGV:
-            assert status != 0, status  # a sanitizer reports the crash itself and exits 1
-        else:
-            assert status == 128 + signal_number, (signal_number, status)
+            # A sanitizer build reports the crash itself, over the screen, and exits 1.
+            assert status != 0, status
+            continue
+        assert status == 128 + signal_number, (signal_number, status)
         assert any("Press keys" in line for line in lines), lines
 
 

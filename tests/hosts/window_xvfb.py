@@ -210,6 +210,11 @@ def main():
     if missing:
         print("SKIP: %s not installed; the window host tests did not run" % ", ".join(missing))
         return SKIP
+    # SDL's video on X11 opens a D-Bus connection that libdbus never frees
+    # (SDL 2.26 cannot be asked to shut it down), and its blocks are reported
+    # without a stack to suppress them by. A sanitizer build of lectern looks
+    # for leaks in every other test; here it does not.
+    os.environ["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
     if "LECTERN_TEST_XVFB" not in os.environ:
         # Again, on a private X server of its own.
         command = ["xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -nolisten tcp",
