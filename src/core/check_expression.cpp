@@ -132,7 +132,9 @@ bool ExpressionReader::function_arguments(const uint8_t* name) {
     uint8_t c = *p_;
     if (c) ++p_;
     if (c != '(') return fail(ErrorCode::parenthesis, "a function's argument goes in parentheses");
-    auto argument = [this] { return expression() || fail(ErrorCode::expression, "a function argument is missing"); };
+    auto argument = [this] {
+        return expression() || fail(ErrorCode::expression, "a function argument is missing");
+    };
     if (!argument()) return false;
     if (named(name, "dec") || named(name, "wrd") || named(name, "bwa")) {
         if (*p_ == ',') ++p_;

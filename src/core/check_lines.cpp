@@ -49,7 +49,8 @@ ProgramLines split_lines(const uint8_t* text, uint32_t length) {
         result.lines.push_back(std::move(line));
         // The line end is the control byte and the byte after it, whatever
         // that is; a character there is lost.
-        if (end + 1 < length && text[end + 1] >= 32 && !(text[end] == kReturn && text[end + 1] == kLineFeed)) {
+        if (end + 1 < length && text[end + 1] >= 32 &&
+            !(text[end] == kReturn && text[end + 1] == kLineFeed)) {
             std::string lost = shown(text[end + 1]) + ", is lost";
             if (text[end] == kLineFeed) {
                 if (bare_line_feeds++ == 0)
@@ -57,7 +58,8 @@ ProgramLines split_lines(const uint8_t* text, uint32_t length) {
                                                         ", so the first character of the next line, " + lost};
             } else {
                 result.notes.push_back(
-                    {number, end_name(text[end]) + " ends the line here, so the character after it, " + lost});
+                    {number,
+                     end_name(text[end]) + " ends the line here, so the character after it, " + lost});
             }
         }
         at = end + 2;
@@ -65,8 +67,8 @@ ProgramLines split_lines(const uint8_t* text, uint32_t length) {
     }
     if (bare_line_feeds > 0) {
         if (bare_line_feeds > 1)
-            first_bare_line_feed.message += "; " + std::to_string(bare_line_feeds) +
-                                            " lines end so: save the file with CR LF line ends";
+            first_bare_line_feed.message +=
+                "; " + std::to_string(bare_line_feeds) + " lines end so: save the file with CR LF line ends";
         result.notes.push_back(first_bare_line_feed);
     }
     return result;

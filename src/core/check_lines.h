@@ -10,9 +10,9 @@
 namespace lectern {
 
 struct ProgramLine {
-    uint32_t offset = 0;          // in the program text
-    uint32_t number = 0;          // 1-based line number in an editor
-    std::vector<uint8_t> text;    // as the LineBuffer holds it, followed by zero bytes
+    uint32_t offset = 0;        // in the program text
+    uint32_t number = 0;        // 1-based line number in an editor
+    std::vector<uint8_t> text;  // as the LineBuffer holds it, followed by zero bytes
 };
 
 struct LineNote {

@@ -1,5 +1,7 @@
 #include "core/check_statement.h"
 
+#include <cstring>
+
 #include "core/errors.h"
 #include "core/op_codes.h"
 
@@ -8,7 +10,7 @@ namespace lectern {
 namespace {
 
 constexpr int kLabelMax = 8;
-constexpr int kEntryMax = 10;  // bytes of a U: operand kept for the module's entry label
+constexpr int kEntryMax = 10;     // bytes of a U: operand kept for the module's entry label
 constexpr int kPatternSize = 64;  // characters of an N: pattern, 8 rows of 8
 
 inline bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
@@ -30,15 +32,7 @@ std::string read_label(const uint8_t*& p) {
     return name;
 }
 
-bool is_modifier(uint8_t c) {
-    switch (lower(c)) {
-        case 'y': case 'n': case 'c': case 'e': case 'h': case 'j': case 's': case 'x':
-        case 'p': case 'v': case 'i': case 'o': case 'r':
-            return true;
-        default:
-            return is_digit(c);
-    }
-}
+bool is_modifier(uint8_t c) { return c != 0 && (is_digit(c) || std::strchr("yncehjsxpvior", lower(c))); }
 
 struct Head {
     uint8_t op = 0;
@@ -119,11 +113,20 @@ LineReading LineReader::read(bool continuing) {
     head.op = op;
     for (; is_modifier(*p_); ++p_) {
         switch (lower(*p_)) {
-            case 'j': head.j_flag = true; break;
-            case 'h': head.h_flag = true; break;
-            case 's': head.s_flag = true; break;
-            case 'x': head.x_flag = true; break;
-            default: break;
+            case 'j':
+                head.j_flag = true;
+                break;
+            case 'h':
+                head.h_flag = true;
+                break;
+            case 's':
+                head.s_flag = true;
+                break;
+            case 'x':
+                head.x_flag = true;
+                break;
+            default:
+                break;
         }
     }
     if (*p_ == '(') {
@@ -156,7 +159,8 @@ void LineReader::head_fault(uint8_t written, bool label_cut) {
     } else if (*p_ == 0) {
         note = "no colon after the statement head";
     } else {
-        note = (*p_ >= 33 && *p_ < 127 ? quoted(*p_) : std::string("a character")) + " where the colon belongs";
+        note =
+            (*p_ >= 33 && *p_ < 127 ? quoted(*p_) : std::string("a character")) + " where the colon belongs";
     }
     fault(ErrorCode::op_code, note);
 }
@@ -166,10 +170,18 @@ void LineReader::operand(const Head& head) {
         case 't':
             if (!head.s_flag) type_text();
             break;
-        case 'c': compute(); break;
-        case 'd': dimension(); break;
-        case 'a': accept(); break;
-        case 'x': expression_or(ErrorCode::expression); break;
+        case 'c':
+            compute();
+            break;
+        case 'd':
+            dimension();
+            break;
+        case 'a':
+            accept();
+            break;
+        case 'x':
+            expression_or(ErrorCode::expression);
+            break;
         case 'k':
             sync_in();
             r_.expression();
@@ -180,17 +192,26 @@ void LineReader::operand(const Head& head) {
             r_.int_argument();
             take_fault();
             break;
-        case 'p': problem(head); break;
-        case 'j': jump(TargetKind::jump, head); break;
-        case 'u': jump(TargetKind::use, head); break;
+        case 'p':
+            problem(head);
+            break;
+        case 'j':
+            jump(TargetKind::jump, head);
+            break;
+        case 'u':
+            jump(TargetKind::use, head);
+            break;
         case 'e':
             if (*p_) jump(TargetKind::end, head);
             break;
-        case 'l': link(head); break;
+        case 'l':
+            link(head);
+            break;
         case 'n':
             if (!head.x_flag && !head.h_flag && !head.s_flag) pattern();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -368,7 +389,8 @@ void LineReader::link(const Head& head) {
 // N: c pattern: a character from 128 up, then 64 of "/" and "." that may
 // run on over the following lines.
 void LineReader::pattern() {
-    if (*p_ < 128) return fault(ErrorCode::syntax, "a plain N: gives the pattern of a character from 128 to 255");
+    if (*p_ < 128)
+        return fault(ErrorCode::syntax, "a plain N: gives the pattern of a character from 128 to 255");
     ++p_;
     out_.pattern_left = kPatternSize;
     continue_pattern();

@@ -31,9 +31,9 @@ struct SourceFile {
     bool readable = true;  // false when it is not program text: its lines are not read
     std::vector<uint8_t> text;
     ProgramLines lines;
-    std::map<std::string, uint32_t> labels;  // first six characters -> line of the first definition
+    std::map<std::string, uint32_t> labels;          // first six characters -> line of the first definition
     std::map<std::string, std::string> label_names;  // the same -> the name as that line has it
-    std::set<size_t> callers;  // files whose U: loads this one
+    std::set<size_t> callers;                        // files whose U: loads this one
 };
 
 struct Finding {
@@ -140,7 +140,9 @@ bool Checker::add_main(const std::string& dos_name, std::FILE* out) {
     return true;
 }
 
-void Checker::add_handed_over(std::vector<uint8_t> text) { add_text(kHandedOverName, std::move(text), false); }
+void Checker::add_handed_over(std::vector<uint8_t> text) {
+    add_text(kHandedOverName, std::move(text), false);
+}
 
 const Resolution& Checker::resolve(const std::string& dos_name, bool scrambled, bool as_module) {
     std::string key = dos_name + (as_module ? " module" : " program");
@@ -170,8 +172,9 @@ void Checker::survey(size_t f) {
     file.lines = split_lines(file.text.data(), uint32_t(file.text.size()));
     if (file.scrambled && !looks_like_program(file.text.data(), uint32_t(file.text.size()))) {
         file.readable = false;
-        findings_.push_back({f, 0, "does not look like a program scrambled with this key; try: pixtool findkey " +
-                                       file.name});
+        findings_.push_back(
+            {f, 0,
+             "does not look like a program scrambled with this key; try: pixtool findkey " + file.name});
         return;
     }
     std::vector<LineReading> readings;
@@ -199,9 +202,11 @@ void Checker::survey(size_t f) {
     }
 }
 
-void Checker::check_entry(size_t f, uint32_t line, const std::optional<size_t>& target, const std::string& entry) {
+void Checker::check_entry(size_t f, uint32_t line, const std::optional<size_t>& target,
+                          const std::string& entry) {
     if (!target || entry.empty() || !files_[*target].readable || defines(*target, entry)) return;
-    findings_.push_back({f, line, "This label is not found: " + entry + " (in " + files_[*target].name + ")"});
+    findings_.push_back(
+        {f, line, "This label is not found: " + entry + " (in " + files_[*target].name + ")"});
 }
 
 void Checker::check_target(size_t f, uint32_t line, const LineReading& reading) {
@@ -227,9 +232,9 @@ void Checker::check_target(size_t f, uint32_t line, const LineReading& reading) 
             std::string dos_name = file_name(reading);
             const Resolution& r = resolve(dos_name, !reading.plain_file, true);
             if (r.too_long_size)
-                findings_.push_back({f, line, "file error (" + dos_name + " has " +
-                                                  std::to_string(r.too_long_size) + " bytes; " +
-                                                  shorter_than(kModuleLimit, "a module") + ")"});
+                findings_.push_back({f, line,
+                                     "file error (" + dos_name + " has " + std::to_string(r.too_long_size) +
+                                         " bytes; " + shorter_than(kModuleLimit, "a module") + ")"});
             else if (!r.file)
                 findings_.push_back({f, line, dos_name + " not found"});
             check_entry(f, line, r.file, reading.entry);
@@ -239,9 +244,10 @@ void Checker::check_target(size_t f, uint32_t line, const LineReading& reading) 
             std::string dos_name = file_name(reading);
             const Resolution& r = resolve(dos_name, !reading.plain_file, false);
             if (r.too_long_size)
-                findings_.push_back({f, line, "program too long (" + dos_name + " has " +
-                                                  std::to_string(r.too_long_size) + " bytes; " +
-                                                  shorter_than(capacity_, "a program") + ")"});
+                findings_.push_back({f, line,
+                                     "program too long (" + dos_name + " has " +
+                                         std::to_string(r.too_long_size) + " bytes; " +
+                                         shorter_than(capacity_, "a program") + ")"});
             else if (!r.file)
                 findings_.push_back({f, line, "link error (" + dos_name + " not found)"});
             check_entry(f, line, r.file, reading.entry);
@@ -268,10 +274,12 @@ void Checker::examine(size_t f) {
             std::string key = key_of(reading.label);
             uint32_t first = file.labels.at(key);
             if (first != line.number) {
-                std::string message = "label " + reading.label + " defined twice; the second is unreachable by name";
+                std::string message =
+                    "label " + reading.label + " defined twice; the second is unreachable by name";
                 const std::string& first_name = file.label_names.at(key);
                 if (first_name != reading.label)
-                    message += " (only six characters count: " + first_name + " on line " + std::to_string(first) + ")";
+                    message += " (only six characters count: " + first_name + " on line " +
+                               std::to_string(first) + ")";
                 findings_.push_back({f, line.number, message});
             }
         }

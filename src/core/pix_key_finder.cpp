@@ -62,7 +62,8 @@ MaskSolution solve_mask(const std::vector<KeyEquation>& equations) {
         bool keys_agree = true, differences_agree = true;
         for (const KeyEquation& e : equations) {
             keys_agree &= key_bit(e) == key_bit(equations[0]);
-            differences_agree &= (length_bit(e) ^ key_bit(e)) == (length_bit(equations[0]) ^ key_bit(equations[0]));
+            differences_agree &=
+                (length_bit(e) ^ key_bit(e)) == (length_bit(equations[0]) ^ key_bit(equations[0]));
         }
         uint16_t one = uint16_t(1u << bit);
         if (keys_agree) {

@@ -1,5 +1,7 @@
 #include "core/plausible_text.h"
 
+#include <cstring>
+
 #include "core/op_codes.h"
 
 namespace lectern {
@@ -15,36 +17,22 @@ constexpr uint32_t kShortText = 16;
 
 constexpr int kPrintable = 2;
 constexpr int kCommonLetter = 1;  // blanks and the letters most frequent in European languages
-constexpr int kHighCode = -1;   // code page 437 letters and box drawing: rarer than ASCII
-constexpr int kControl = -10;   // ends a line at run time: never in a working program
-constexpr int kLineEnd = 8;     // a CR LF pair
-constexpr int kHead = 16;       // a line that begins with a statement head or a label
+constexpr int kHighCode = -1;     // code page 437 letters and box drawing: rarer than ASCII
+constexpr int kControl = -10;     // ends a line at run time: never in a working program
+constexpr int kLineEnd = 8;       // a CR LF pair
+constexpr int kHead = 16;         // a line that begins with a statement head or a label
 
 bool is_harmless_control(uint8_t c) {
     return c == kTab || c == kLineFeed || c == kFormFeed || c == kReturn || c == kEndOfFile;
 }
 
-bool is_common_letter(uint8_t c) {
-    switch (c) {
-        case ' ': case 'e': case 't': case 'a': case 'o': case 'i': case 'n': case 's': case 'r': case 'h':
-        case 'l': case 'd': case 'u':
-            return true;
-        default:
-            return false;
-    }
-}
+bool is_common_letter(uint8_t c) { return c != 0 && std::strchr(" etaoinsrhldu", c); }
 
 inline uint8_t lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? uint8_t(c | 0x20) : c; }
 inline bool is_alnum(uint8_t c) { return (c >= '0' && c <= '9') || (lower(c) >= 'a' && lower(c) <= 'z'); }
 
 bool is_modifier(uint8_t c) {
-    switch (lower(c)) {
-        case 'y': case 'n': case 'c': case 'e': case 'h': case 'j': case 's': case 'x':
-        case 'p': case 'v': case 'i': case 'o': case 'r':
-            return true;
-        default:
-            return c >= '0' && c <= '9';
-    }
+    return c != 0 && ((c >= '0' && c <= '9') || std::strchr("yncehjsxpvior", lower(c)));
 }
 
 // Whether the line at `at` opens with a label or an op code, modifiers and

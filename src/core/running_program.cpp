@@ -14,9 +14,10 @@ void entered(Interpreter& in, const std::string& dos_name, bool scrambled) {
     if (scrambled && !looks_like_program(in.program_text(), in.program_length)) {
         // Running the bytes would only show an op code error for every line.
         const char* name = in.program_name.c_str();
-        std::fprintf(stderr,
-                     "lectern: %s does not look like a program scrambled with this key; try: pixtool findkey %s\n",
-                     name, name);
+        std::fprintf(
+            stderr,
+            "lectern: %s does not look like a program scrambled with this key; try: pixtool findkey %s\n",
+            name, name);
         in.machine.exit(1);
     }
     trace_program_loaded(in);

@@ -13,7 +13,9 @@ constexpr uint8_t kMarkerBias = 32;
 constexpr int kLabelEntrySize = 10;
 
 inline uint8_t lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? uint8_t(c | 0x20) : c; }
-inline bool is_name_character(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '$' || c == '%'; }
+inline bool is_name_character(uint8_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '$' || c == '%';
+}
 
 // A name from a table slot, or "?" when the slot holds no name (a marker
 // left over from before P:W, say).
@@ -76,7 +78,8 @@ void Trace::add_text(Interpreter& in, const uint8_t* text, uint32_t length, bool
         // The marker covers the first two characters of the label name; the
         // rest of the name as written follows it in the text.
         uint32_t slot = uint32_t(in.label_base) + uint32_t(index) * kLabelEntrySize;
-        std::string name = slot + kLabelEntrySize <= 0x10000u ? table_name(in.label(uint16_t(slot)).name, 6) : "?";
+        std::string name =
+            slot + kLabelEntrySize <= 0x10000u ? table_name(in.label(uint16_t(slot)).name, 6) : "?";
         line_ += name;
         for (size_t j = 2; j < name.size() && i < length && lower(text[i]) == uint8_t(name[j]); ++j) ++i;
     }
@@ -124,7 +127,8 @@ void Trace::program_loaded(Interpreter& in) {
 void trace_statement(Interpreter& in) {
     const uint8_t* text = in.line_buffer();
     // After X: the LineBuffer holds the executed string, not program text.
-    in.trace->statement(in, text, uint32_t(std::strlen(reinterpret_cast<const char*>(text))), !in.no_write_back);
+    in.trace->statement(in, text, uint32_t(std::strlen(reinterpret_cast<const char*>(text))),
+                        !in.no_write_back);
 }
 
 void trace_statement(Interpreter& in, const uint8_t* text, uint32_t length) {

@@ -35,7 +35,8 @@ TEST(CheckStatementTest, ReportsWhatTheLineWouldReportWheneverItRuns) {
         {"Hello there", "op code error (\"H\" is not an op code)"},
         {"T", "op code error (no colon after the statement head)"},
         {"T=5", "op code error (\"=\" where the colon belongs)"},
-        {"*abcdefghij T:x", "op code error (\"i\" is not an op code; a label name ends after eight characters)"},
+        {"*abcdefghij T:x",
+         "op code error (\"i\" is not an op code; a label name ends after eight characters)"},
         // Conditions
         {"T(a=1)&(b=2):both", ""},
         {"T(1+):x", "expression error (the parentheses hold no expression)"},
@@ -176,7 +177,8 @@ TEST(CheckLinesTest, NamesLineEndsThatLoseACharacter) {
     };
     const Case cases[] = {
         {"T:one\nT:two\nT:three\n",
-         {"the line ends with a line feed without a carriage return, so the first character of the next line, "
+         {"the line ends with a line feed without a carriage return, so the first character of the next "
+          "line, "
           "\"T\", is lost; 2 lines end so: save the file with CR LF line ends"}},
         {"T:a\tbc\r\n", {"a tab ends the line here, so the character after it, \"b\", is lost"}},
         {"T:a\t\r\nT:b\r\n", {}},
@@ -184,7 +186,8 @@ TEST(CheckLinesTest, NamesLineEndsThatLoseACharacter) {
          {"the line is longer than 257 characters; what follows \"xxxxxxxxxx\" is never read"}},
     };
     for (const Case& c : cases) {
-        ProgramLines split = split_lines(reinterpret_cast<const uint8_t*>(c.text.data()), uint32_t(c.text.size()));
+        ProgramLines split =
+            split_lines(reinterpret_cast<const uint8_t*>(c.text.data()), uint32_t(c.text.size()));
         std::vector<std::string> notes;
         for (const LineNote& note : split.notes) notes.push_back(note.message);
         EXPECT_EQ(notes, c.notes) << c.text;

@@ -49,13 +49,15 @@ TEST(PixKeyFinderTest, FindsTheKeyOfFilesMadeWithOtherValues) {
 TEST(PixKeyFinderTest, FindsTheKeyOfShortFilesAndOddLengths) {
     // An odd last byte is stored unscrambled; a key one bit off can still
     // give printable text with a statement head ("S:Geklp shfrf").
-    const char* texts[] = {"T:hi\r\n", "T:Hello there\r\n", "T:Guten Tag, wie geht es?\r\n", "A:\r\nM:paris!Paris\r\n"};
+    const char* texts[] = {"T:hi\r\n", "T:Hello there\r\n", "T:Guten Tag, wie geht es?\r\n",
+                           "A:\r\nM:paris!Paris\r\n"};
     const PixKey keys[] = {{0x1234, 0xABCD}, {0xFFFF, 0x0000}, {0x0001, 0x8000}, {0xAAAA, 0x5555}};
     for (const char* text : texts) {
         for (const PixKey& key : keys) {
             std::string plain = text;
             std::vector<uint8_t> file = scrambled(std::vector<uint8_t>(plain.begin(), plain.end()), key);
-            EXPECT_EQ(find_key(file.data(), uint32_t(file.size())).key, key.key_for_length(uint32_t(file.size())))
+            EXPECT_EQ(find_key(file.data(), uint32_t(file.size())).key,
+                      key.key_for_length(uint32_t(file.size())))
                 << text;
         }
     }
@@ -96,7 +98,9 @@ TEST(PixKeyFinderTest, KeysThatNoMaskAndConstantFitAreNamed) {
 }
 
 TEST(PlausibleTextTest, TellsProgramsFromTextsUnscrambledWithTheWrongKey) {
-    auto looks = [](const std::vector<uint8_t>& b) { return looks_like_program(b.data(), uint32_t(b.size())); };
+    auto looks = [](const std::vector<uint8_t>& b) {
+        return looks_like_program(b.data(), uint32_t(b.size()));
+    };
     std::vector<uint8_t> dos = lesson(20);
     EXPECT_TRUE(looks(dos));
     std::string unix_text(dos.begin(), dos.end());
@@ -109,7 +113,8 @@ TEST(PlausibleTextTest, TellsProgramsFromTextsUnscrambledWithTheWrongKey) {
         for (int extra : {0, 20}) {
             std::vector<uint8_t> wrong = scrambled(lesson(extra), other);
             unscramble(wrong.data(), uint32_t(wrong.size()), PixKey{});
-            EXPECT_FALSE(looks(wrong)) << std::hex << other.mask << ":" << other.constant << " extra " << extra;
+            EXPECT_FALSE(looks(wrong))
+                << std::hex << other.mask << ":" << other.constant << " extra " << extra;
         }
     }
 }
