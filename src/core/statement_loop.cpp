@@ -127,7 +127,10 @@ void run_line(Interpreter& in) {
         handler(in);
         if (!in.x_line_ready) return;
         in.x_line_ready = false;
-        // The executed string is now the line; run it without a fetch.
+        // The executed string is now the line; run it without a fetch. It
+        // is a statement of its own for the budget: a string that executes
+        // itself never comes back to the loop.
+        count_statement(in);
     }
 }
 
