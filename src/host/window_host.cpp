@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -338,6 +339,21 @@ void WindowHost::finish(Machine& machine, int) {
 
 std::unique_ptr<Host> make_window_host(KeyScript script, OutputOptions out, std::string lesson,
                                        std::string* error) {
+    // A window needs a display server. Without one SDL would fall back to
+    // drawing off screen, where nobody sees the lesson; a choice made with
+    // SDL_VIDEODRIVER is left alone.
+    auto named = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    if (!named("SDL_VIDEODRIVER")) {
+        if (!named("DISPLAY") && !named("WAYLAND_DISPLAY")) {
+            *error = "cannot open a window: no display server (DISPLAY and WAYLAND_DISPLAY are not set)";
+            return nullptr;
+        }
+        // Asking Wayland with no WAYLAND_DISPLAY only prints complaints.
+        if (!named("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
