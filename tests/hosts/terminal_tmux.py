@@ -107,7 +107,13 @@ class Run:
             path = os.path.join(workdir, name)
             if os.path.exists(path):
                 os.remove(path)
-        tmux.command("clear; stty -a > before; %s --display=terminal %s; echo \"status=[$?]\"; stty -a > after"
+        # Start from a blank screen, so that nothing of the run before is
+        # taken for this one.
+        tmux.command("clear")
+        deadline = time.time() + TIMEOUT_S
+        while sum(1 for line in tmux.lines() if line.strip()) > 1 and time.time() < deadline:
+            time.sleep(0.05)
+        tmux.command("stty -a > before; %s --display=terminal %s; echo \"status=[$?]\"; stty -a > after"
                      % (lectern, lesson))
 
     def finished(self):
