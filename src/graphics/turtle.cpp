@@ -70,14 +70,19 @@ void straight_line(Interpreter& in, int target_x, int target_y) {
 void box(Interpreter& in, int width, int height) {
     GraphicsState& g = in.graphics;
     const uint8_t xor_bit = uint8_t(in.screen.xor_mode);
-    int x = g.pen_x;
-    for (int column = 0; column < width; ++column, ++x) {
-        for (int row = 0; row < height; ++row) {
-            write_pixels(in, int16_t(x), int16_t(g.pen_y + row), uint8_t(g.pen_colour), 1, xor_bit);
+    // Only the part on the screen is visited: every pixel beyond it would be
+    // dropped, and a box of 32767 by 32767 holds a billion of them. No pixel
+    // of the box wraps round onto the screen (at most 32767 + 32766).
+    const int left = g.pen_x, top = g.pen_y;
+    const int first_x = std::max(left, 0), end_x = std::min(left + width, int(in.screen.screen_width));
+    const int first_y = std::max(top, 0), end_y = std::min(top + height, int(in.screen.screen_height));
+    for (int x = first_x; x < end_x; ++x) {
+        for (int y = first_y; y < end_y; ++y) {
+            write_pixels(in, int16_t(x), int16_t(y), uint8_t(g.pen_colour), 1, xor_bit);
         }
     }
-    g.pen_x = int16_t(x);
-    g.pen_y = int16_t(g.pen_y + height);
+    if (width > 0) g.pen_x = int16_t(left + width);
+    g.pen_y = int16_t(top + height);
 }
 
 // An arc of radius r units through `degrees`, clockwise around the pen, as
