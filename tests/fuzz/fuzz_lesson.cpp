@@ -6,8 +6,8 @@
 
 #include "lesson_run.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    lectern::fuzz::enter_work_directory();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    lectern::fuzz::enter_work_directory(argc, argv);
     return 0;
 }
 

@@ -43,8 +43,8 @@ bool reads_scratch(const std::string& program) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    lectern::fuzz::enter_work_directory();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    lectern::fuzz::enter_work_directory(argc, argv);
     return 0;
 }
 

@@ -222,7 +222,38 @@ void remove_work_directory() {
 }
 }  // namespace
 
-void enter_work_directory() {
+void enter_work_directory(int* argc, char*** argv) {
+    // The fuzzer reads its arguments after this: paths given relative to
+    // where it was started must keep meaning the same files, and what it
+    // writes (crashing inputs) must land there rather than in the directory
+    // that goes away.
+    namespace fs = std::filesystem;
+    static std::vector<std::string> kept;  // the rewritten arguments, for the rest of the process
+    static std::vector<char*> pointers;
+    const fs::path started = fs::current_path();
+    auto absolute = [&](const std::string& path) { return path.empty() ? path : (started / path).string(); };
+    bool has_artifact_prefix = false;
+    for (int i = 0; i < *argc; ++i) {
+        std::string arg = (*argv)[i];
+        if (i > 0 && !arg.empty() && arg[0] != '-' && arg[0] != '/') {
+            arg = absolute(arg);
+        } else if (arg.rfind("-", 0) == 0) {
+            const size_t equals = arg.find('=');
+            const std::string flag = arg.substr(0, equals == std::string::npos ? 0 : equals + 1);
+            for (const char* path_flag : {"-artifact_prefix=", "-exact_artifact_path=", "-dict=", "-features_dir="}) {
+                if (flag != path_flag) continue;
+                if (arg.size() > flag.size() && arg[flag.size()] != '/') arg = flag + absolute(arg.substr(flag.size()));
+                if (flag == "-artifact_prefix=") has_artifact_prefix = true;
+            }
+        }
+        kept.push_back(arg);
+    }
+    if (!has_artifact_prefix) kept.push_back("-artifact_prefix=" + started.string() + "/");
+    for (std::string& arg : kept) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    *argc = int(kept.size());
+    *argv = pointers.data();
+
     char pattern[] = "/tmp/lectern-fuzz-XXXXXX";
     if (::mkdtemp(pattern) == nullptr || ::chdir(pattern) != 0) {
         std::perror("lectern fuzz: cannot make a working directory");

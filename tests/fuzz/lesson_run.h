@@ -49,8 +49,10 @@ struct Outcome {
 Outcome run_lesson(const LessonInput& input, bool line_cache);
 
 // Makes a fresh temporary directory the working directory for the rest of
-// the process (removed at exit), and empties it after each run.
-void enter_work_directory();
+// the process (removed at exit), and empties it after each run. Called from
+// LLVMFuzzerInitialize with its arguments, which it rewrites so that paths
+// keep naming what they named where the fuzzer was started.
+void enter_work_directory(int* argc, char*** argv);
 void empty_work_directory();
 
 }  // namespace lectern::fuzz

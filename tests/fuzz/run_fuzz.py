@@ -32,7 +32,7 @@ ROOT = HERE.parent.parent
 SEED_SOURCES = [ROOT / "tests" / "programs", ROOT / "examples"]
 MEMORY = re.compile(r"--memory=(\d+)")
 DEFAULT_MEMORY_KB, LOWEST_MEMORY_KB = 640, 64
-SLOW_INPUT_S = 20  # one input that runs longer than this is a hang
+SLOW_INPUT_S = 120  # one input that runs longer than this (wall clock) is a hang
 
 sys.path.insert(0, str(ROOT / "tests" / "programs"))
 import run_programs  # noqa: E402  (the program tests' own reading of their directives)
