@@ -177,6 +177,28 @@ TEST_F(Evaluator, ClockAndDate) {
     EXPECT_NEAR(number("clk(0)"), 1000 / 18.2, 0.01);
 }
 
+// Cases the language leaves open. Each must give a value of its own and
+// leave the operands around it as they were: a function that pushed nothing
+// would let the "-" take the 5 as its right operand and read below the
+// stack's base for its left one.
+TEST_F(Evaluator, OpenCasesGiveAValueAndKeepTheOtherOperands) {
+    const struct {
+        const char* expression;
+        float expected;
+    } numbers[] = {{"5-clk(9)", 5},           {"5-clk(-1)", 5},         {"-32768%-1", 0},
+                   {"5-ins(\"hello\",\"\",1)", 5}, {"ins(\"hello\",\"l\",-5)", 3}, {"ins(\"hello\",\"l\",0)", 3}};
+    for (const auto& c : numbers) {
+        EXPECT_EQ(number(c.expression), c.expected) << c.expression;
+        EXPECT_EQ(in.operand_top, 0) << c.expression;
+    }
+    const struct {
+        const char* expression;
+        const char* expected;
+    } texts[] = {{"swp(\"abcab\",\"a\")", "abcab"}, {"swp(\"abc\",\"\")", "abc"}, {"dec(2.5,12)", "2.500000000"},
+                 {"dec(2.75,16)", "3"}};
+    for (const auto& c : texts) EXPECT_EQ(text(c.expression), c.expected) << c.expression;
+}
+
 TEST_F(Evaluator, DeepNestingStaysInsideTheOperandStack) {
     std::string deep;
     for (int i = 0; i < 40; ++i) deep += "1+(";
