@@ -146,10 +146,9 @@ void TerminalHost::redraw(Machine& machine, bool force) {
     const VideoAdapter& video = machine.video;
     TermPicture picture;
     if (video.is_text_mode()) {
-        std::vector<uint8_t> now;
-        snapshot(machine, now);
-        if (!force && now == seen_ && screen_.drawn_height() > 0) return;
-        seen_ = std::move(now);
+        snapshot(machine, scratch_);
+        if (!force && scratch_ == seen_ && screen_.drawn_height() > 0) return;
+        seen_.swap(scratch_);
         picture = view_.text(video, size_);
     } else {
         const uint64_t now_ms = machine.clock.now_ms();

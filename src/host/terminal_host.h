@@ -56,7 +56,7 @@ class TerminalHost : public Host {
     bool started_ = false, in_raw_mode_ = false, finished_ = false;
     std::string held_stdout_;  // DOS output while the lesson owns the screen
     // What was drawn last, to see cheaply whether the display changed.
-    std::vector<uint8_t> seen_;
+    std::vector<uint8_t> seen_, scratch_;
     uint64_t last_frame_ms_ = 0;
     Frame seen_frame_;
 };
