@@ -197,7 +197,32 @@ def test_close_button_ends_the_lesson(lectern, workdir):
             process.wait()
 
 
-TESTS = [test_quiz_in_a_window, test_close_button_ends_the_lesson]
+def test_keys_become_pc_key_codes(lectern, workdir):
+    """Keys from the X keyboard as the lesson reads them; an Alt combination
+    is one key, not the key and its letter as well."""
+    screen = os.path.join(workdir, "keys.txt")
+    process = subprocess.Popen([lectern, "--display=window", "--dump-screen=" + screen, "keys"], cwd=workdir,
+                               stdout=subprocess.PIPE, text=True)
+    try:
+        window = find_window("keys - lectern")
+        time.sleep(0.5)
+        type_keys(window, "F1", "Up", "Next", "alt+a", "Home", "shift+F1", "Escape", "BackSpace", text="x")
+        time.sleep(0.5)
+        type_keys(window, "ctrl+c")  # ends the lesson; the window stays
+        time.sleep(0.5)
+        type_keys(window, "space")
+        output, _ = process.communicate(timeout=TIMEOUT_S)
+        assert process.returncode == 0 and output == "^C\n", (process.returncode, output)  # DOS's break
+        with open(screen, encoding="utf-8") as f:
+            typed = f.read().splitlines()[1]
+        assert typed == "120,187,200,209,158,199,212,27,8,", typed
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+TESTS = [test_quiz_in_a_window, test_keys_become_pc_key_codes, test_close_button_ends_the_lesson]
 
 
 def main():
@@ -225,8 +250,9 @@ def main():
             print("FAIL: the window host tests took more than 300 s")
             return 1
     with tempfile.TemporaryDirectory() as workdir:
-        subprocess.run([args.pixtool, "scramble", os.path.join(HERE, "quiz.pil"), os.path.join(workdir, "QUIZ.PIX")],
-                       check=True)
+        for name in ("quiz", "keys"):
+            subprocess.run([args.pixtool, "scramble", os.path.join(HERE, name + ".pil"),
+                            os.path.join(workdir, name.upper() + ".PIX")], check=True)
         built = subprocess.run([lectern, "--display=window", "--max-statements=1", "nosuch"], cwd=workdir,
                                capture_output=True, text=True, timeout=TIMEOUT_S)
         if "without SDL2" in built.stderr:
