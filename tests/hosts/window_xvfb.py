@@ -4,9 +4,9 @@ X server (Xvfb, through xvfb-run), keys go in with xdotool, and screenshots
 (xwd) are compared with the screen the lesson should show, cell by cell,
 from a headless run of the same lesson with the same keys: each cell's
 background colour, and its character's colour where it has one. Also checks
-the 4:3 shape, resizing, the cursor's blink, the title, that the window stays
-after the lesson until a key, and that the close button ends lectern with
-status 0.
+the 4:3 shape, resizing, the cursor's blink, the title, keys (an Alt
+combination typed once), that the window stays after the lesson until a key,
+and that the close button ends lectern with status 0.
 
 Exits 77 (counted as skipped) when Xvfb, xvfb-run, xauth, xdotool or xwd is
 missing, or when lectern was built without SDL2."""
