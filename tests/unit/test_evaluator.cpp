@@ -1,5 +1,7 @@
 // The expression evaluator: precedence, the operators' edge cases, text
 // comparison, literals, read_int_argument, and the built-in functions.
+#include <vector>
+
 #include "interpreter_fixture.h"
 
 namespace lectern {
@@ -197,6 +199,24 @@ TEST_F(Evaluator, OpenCasesGiveAValueAndKeepTheOtherOperands) {
     } texts[] = {{"swp(\"abcab\",\"a\")", "abcab"}, {"swp(\"abc\",\"\")", "abc"}, {"dec(2.5,12)", "2.500000000"},
                  {"dec(2.75,16)", "3"}};
     for (const auto& c : texts) EXPECT_EQ(text(c.expression), c.expected) << c.expression;
+}
+
+// Numbers formatted for text and the short results of chr and dec are made
+// without a room check; with the string space nearly used up they must stay
+// within the 16 spare bytes behind it (the label table lies after them).
+TEST_F(Evaluator, ShortResultsStayInsideTheStringSpaceAndItsSpareBytes) {
+    const uint16_t spare_end = uint16_t(in.string_space_end + 16);
+    const std::vector<uint8_t> beyond(in.at(spare_end), in.at(spare_end) + 64);
+    for (const char* expression :
+         {"chr(65)", "123456789", "-1/3000000", "dec(-1000000*1000000*1000000,9)", "dec(2,-1)"}) {
+        line(expression);
+        in.temp_string_next = uint16_t(in.string_space_end + 10);
+        ASSERT_TRUE(evaluate(in)) << expression;
+        const StringRef s = pop_string(in);
+        EXPECT_GE(s.text, in.string_space) << expression;
+        EXPECT_LE(s.text + s.length + 1, spare_end) << expression;
+    }
+    EXPECT_EQ(std::vector<uint8_t>(in.at(spare_end), in.at(spare_end) + 64), beyond);
 }
 
 TEST_F(Evaluator, DeepNestingStaysInsideTheOperandStack) {
