@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <vector>
 
 #include "graphics/glyphs.h"
 #include "graphics_fixture.h"
@@ -136,6 +137,24 @@ TEST_F(GlyphTest, ReplaceOverwritesAColouredEgaPixel) {
     draw_glyph(machine, g);
     EXPECT_EQ(machine.video.read_pixel(0, 0), 2);
     EXPECT_EQ(machine.video.read_pixel(1, 0), 15);
+}
+
+// Two edges the glyph data can reach: a width byte beyond the row's bytes
+// (clipped to what the row stores, so the next row's byte is not drawn as
+// this row's pixels), and a glyph far below the screen (nothing lands past
+// the 16 KiB of CGA display memory).
+TEST_F(GlyphTest, WideWidthByteAndLowGlyphStayInsideTheirBytes) {
+    set_mode(4);
+    put_glyph(200, {0b11111111, /* row 2 */ 0b01010101});
+    draw_glyph(machine, glyph(0, 0, 1, 2));
+    for (int x = 0; x < 8; ++x) {
+        EXPECT_EQ(cga_pixel(x, 0), x < 4 ? 3 : 0) << x;
+        EXPECT_EQ(cga_pixel(x, 1), x < 4 ? 1 : 0) << x;
+    }
+    const std::vector<uint8_t> after(machine.memory.at(0xB800) + 0x4000, machine.memory.at(0xB800) + 0x8000);
+    put_glyph(8, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    for (int y : {196, 390, 32000}) draw_glyph(machine, glyph(0, y, 2, 8));
+    EXPECT_EQ(std::vector<uint8_t>(machine.memory.at(0xB800) + 0x4000, machine.memory.at(0xB800) + 0x8000), after);
 }
 
 TEST_F(GlyphTest, NothingForWidthZeroOrATextMode) {
