@@ -6,7 +6,9 @@
 The seeds are made afresh in DIR/seeds from the program tests and the example
 lessons, in the layout tests/fuzz/lesson_run.h gives: each one's text (lines
 ended by CR LF), its key script (its "R: keys:" lines joined), the memory size
-its --memory asks for, and the files its "R: file:" lines lay out. The kept
+its --memory asks for, and the files its "R: file:" lines lay out. The seeds
+kept in tests/fuzz/seeds (edge cases and files of random bytes where a lesson
+expects a module, font, sprite sheet, picture or machine code) and the
 regression inputs in tests/fuzz/regressions run too.
 
 With --runs the fuzzer makes that many inputs from a fixed random seed into
@@ -115,8 +117,9 @@ def main():
         command += [f"-max_total_time={int(args.minutes * 60)}", "-fork=1", "-ignore_crashes=1",
                     "-ignore_timeouts=1", "-ignore_ooms=1"]
     command += [str(corpus), str(seeds)]
-    if (HERE / "regressions").is_dir():
-        command.append(str(HERE / "regressions"))
+    for kept in ("seeds", "regressions"):
+        if (HERE / kept).is_dir():
+            command.append(str(HERE / kept))
 
     print("fuzz:", " ".join(command), flush=True)
     started = time.monotonic()
