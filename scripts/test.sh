@@ -48,8 +48,9 @@ run_suite "normal build" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
     run_suite "sanitizer build" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DLECTERN_SANITIZE=ON
-# The fuzz target runs lessons made by mutating the tests and examples
-# (tests/fuzz/run_fuzz.py); scripts/fuzz.sh runs it for longer.
+# The fuzz targets run lessons made by mutating the tests and examples
+# (tests/fuzz/run_fuzz.py), 2,000 of them each; scripts/fuzz.sh runs one
+# for longer.
 mkdir -p "$root/build-fuzz"
 CC=clang-14 CXX=clang++-14 \
     run_suite "fuzz build" "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLECTERN_FUZZ=ON -DLECTERN_TESTS=OFF
