@@ -1,6 +1,7 @@
 // libFuzzer target: a lesson (tests/fuzz/lesson_run.h gives the layout) runs
 // twice, with the line cache and with every line on the ordinary path of the
-// statement loop; the two runs must leave the same memory, screen and state.
+// statement loop; the two runs must leave the same memory, screen, state and
+// files.
 //
 // The cache keeps its temporaries to itself, so a program that reads the
 // interpreter's scratch areas (pek, machine code) could tell the runs apart
@@ -52,15 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using lectern::fuzz::Outcome;
     const lectern::fuzz::LessonInput input = lectern::fuzz::split_input(data, size);
     const Outcome cached = lectern::fuzz::run_lesson(input, true);
+    const auto cached_files = lectern::fuzz::work_directory_files();
     lectern::fuzz::empty_work_directory();
     if (reads_scratch(input.program)) return 0;
     const Outcome plain = lectern::fuzz::run_lesson(input, false);
+    const auto plain_files = lectern::fuzz::work_directory_files();
     lectern::fuzz::empty_work_directory();
 
     if (cached.exit_code != plain.exit_code)
         differ("exit status", ": " + std::to_string(cached.exit_code) + " cached, " + std::to_string(plain.exit_code));
     if (cached.state != plain.state) differ("state", ":\n  cached: " + cached.state + "\n  plain:  " + plain.state);
     if (cached.video != plain.video) differ("display memory", "");
+    if (cached_files != plain_files) differ("the files written", "");
     for (size_t i = 0; i < cached.memory.size(); ++i) {
         if (cached.memory[i] == plain.memory[i]) continue;
         char detail[96];

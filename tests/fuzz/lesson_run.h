@@ -16,6 +16,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,5 +55,7 @@ Outcome run_lesson(const LessonInput& input, bool line_cache);
 // keep naming what they named where the fuzzer was started.
 void enter_work_directory(int* argc, char*** argv);
 void empty_work_directory();
+// The files in the working directory, by path, with their contents.
+std::map<std::string, std::string> work_directory_files();
 
 }  // namespace lectern::fuzz
