@@ -36,12 +36,11 @@ ColourDepth colour_depth() {
 // The BIOS data that decides what the text screen shows, then the display
 // memory: two snapshots differ exactly when the picture may have changed.
 void snapshot(const Machine& machine, std::vector<uint8_t>& out) {
-    out.clear();
-    const uint8_t* bda = machine.memory.at(bda::kSegment);
-    out.insert(out.end(), bda + bda::kVideoMode, bda + bda::kActivePage + 1);
-    for (uint8_t i = 0; i < 16; ++i) out.push_back(machine.video.palette_register(i));
-    const uint8_t* cells = machine.memory.at(kTextSegment);
-    out.insert(out.end(), cells, cells + kTextMemoryBytes);
+    constexpr size_t kBiosBytes = bda::kActivePage + 1 - bda::kVideoMode;
+    out.resize(kBiosBytes + 16 + kTextMemoryBytes);
+    std::memcpy(out.data(), machine.memory.at(bda::kSegment) + bda::kVideoMode, kBiosBytes);
+    for (uint8_t i = 0; i < 16; ++i) out[kBiosBytes + i] = machine.video.palette_register(i);
+    std::memcpy(out.data() + kBiosBytes + 16, machine.memory.at(kTextSegment), kTextMemoryBytes);
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+// One line of the decoded-line cache (core/compiled_lines.h): what the
+// decoder makes of a numeric C: or J: line, or of a line holding only a
+// label, and the evaluators that run its expressions.
+#pragma once
+#include <cstdint>
+
+#include "core/interpreter.h"
+
+namespace lectern {
+
+constexpr int kCodeMax = 48;  // instructions of one line
+constexpr int kSpanMax = 96;  // bytes of a cached line with its line end
+constexpr int kModifiersMax = 8;
+constexpr int kAssignmentsMax = 6;
+constexpr int kGuardsMax = 12;
+constexpr int kOperandStackMax = 21;  // the operand stack's entries
+
+enum class Op : uint8_t { constant, variable, add, sub, mul, div, mod, eq, lt, gt, ne, le, ge, both, either, neg, not_ };
+
+// Where a binary operator finds its right operand: on the stack, or folded
+// into the instruction when it is a plain number or variable.
+enum class Right : uint8_t { stack, constant, variable };
+
+struct Instruction {
+    Op op = Op::constant;
+    Right right = Right::stack;
+    uint8_t variable = 0;  // index into the VariableTable
+    uint16_t cell = 0;     // that variable's number cell (resolve_cells)
+    float value = 0;
+};
+
+using Evaluator = float (*)(Interpreter& in, const Instruction* code, int count);
+
+struct Code {
+    uint8_t start = 0, count = 0;
+    uint8_t pushes = 0;            // temporary cells the ordinary path takes
+    Evaluator evaluate = nullptr;  // chosen for the code's shape (choose_evaluator)
+};
+
+struct Assignment {
+    uint8_t target = 0;
+    uint16_t cell = 0;  // the target's number cell (resolve_cells)
+    Code code;
+};
+
+enum class Kind : uint8_t { empty, uncachable, nothing, compute, jump };
+
+// Fields in the order a run reads them, so that a cached line's run
+// touches few cache lines; the copy of the text comes last.
+struct CompiledLine {
+    Kind kind = Kind::empty;
+    bool has_label = false;         // "*name": entered into the table on its first run
+    bool marks_label_line = false;  // "*" alone: the target of J:*
+    bool has_condition = false;
+    uint8_t modifier_count = 0;
+    uint8_t assignment_count = 0;
+    uint8_t label_slot = 0;
+    uint8_t guard_count = 0;
+    uint16_t segment = 0, offset = 0;
+    uint16_t span = 0;  // bytes from the line's start to the next line
+    uint16_t line_length = 0;
+    uint16_t next_line = 0;
+    uint16_t jump_target = 0;  // the line `jump_line` was looked up for
+    uint8_t most_pushes = 0;
+    uint8_t code_count = 0;
+    StatementHead head;  // as the ordinary path leaves it before the modifiers
+    // The slots of the line after this one and of the jump's last target:
+    // where the run looks next, without hashing.
+    CompiledLine* successor = nullptr;
+    CompiledLine* jump_line = nullptr;
+    // The memory generation at which the program text last held `text`:
+    // until the next write through the memory interface it still does (the
+    // interpreter's own write-backs touch only the line being run, which the
+    // cache then decodes afresh).
+    uint64_t checked_generation = ~uint64_t(0);
+    // The count of ordinary-path statements when the variables and the
+    // number store were last found fit for this line and its cells resolved:
+    // only those statements change a variable's kind or cell, or take cells.
+    uint64_t checked_turn = ~uint64_t(0);
+    Code condition;
+    uint8_t modifiers[kModifiersMax] = {};
+    Assignment assignments[kAssignmentsMax];
+    Instruction code[kCodeMax];
+    uint8_t guards[kGuardsMax] = {};
+    uint8_t text[kSpanMax] = {};
+};
+
+// Fills `line` from the text of one line (ending in a zero byte); false when
+// the line is not of a kind the cache runs.
+bool decode(Interpreter& in, CompiledLine& line, const uint8_t* text);
+
+// The evaluator for `count` instructions: one of the fixed shapes, else the
+// general stack machine.
+Evaluator choose_evaluator(const Instruction* code, int count);
+
+}  // namespace lectern

@@ -1,0 +1,271 @@
+// Decodes the lines the cache runs: numeric C: and J: lines and lines that
+// hold only a label.
+#include <cstring>
+
+#include "core/compiled_line.h"
+#include "values/functions.h"
+#include "values/values.h"
+
+namespace lectern {
+
+namespace {
+
+inline bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+inline bool is_letter(uint8_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+inline uint8_t lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? uint8_t(c | 0x20) : c; }
+
+// Decodes the subset of expressions the cache runs: numbers, plain numeric
+// variables and the numeric operators, mirroring the evaluator's grammar so
+// that a line decodes here only when the evaluator reads it the same way.
+class Decoder {
+  public:
+    Decoder(Interpreter& in, CompiledLine& out, const uint8_t* p) : in_(in), out_(out), p_(p) {}
+
+    const uint8_t* position() const { return p_; }
+    void set_position(const uint8_t* p) { p_ = p; }
+    void skip_blanks() {
+        while (*p_ == ' ') ++p_;
+    }
+
+    bool expression(Code& code) {
+        code.start = out_.code_count;
+        pushes_ = 0;
+        depth_ = 0;
+        max_depth_ = 0;
+        if (!logical()) return false;
+        code.count = uint8_t(out_.code_count - code.start);
+        code.pushes = uint8_t(pushes_);
+        return true;
+    }
+    int max_depth() const { return max_depth_; }
+
+    // A variable the cache may name: an in-text reference or a one-letter
+    // name (longer names are replaced by references on their first run).
+    bool variable(uint8_t* index) {
+        int found = -1;
+        if (*p_ == '%' && lower(p_[1]) == 'a') {
+            p_ += 2;
+            found = 1;
+        } else if (*p_ == 0xFA) {
+            found = p_[1] - 32;
+            p_ += 2;
+            while (*p_ == 0xFB) ++p_;
+            if (found < 2 || found >= in_.variable_next) return false;
+        } else if (is_letter(*p_) && !is_letter(p_[1]) && !is_digit(p_[1]) && p_[1] != '$') {
+            char name[7] = {char(lower(*p_)), 0, 0, 0, 0, 0, 0};
+            found = in_.variable_index.find(VariableIndex::key(name));
+            if (found < 2 || found >= in_.variable_next || std::memcmp(in_.variable(found).var_name, name, 7) != 0)
+                return false;
+            ++p_;
+        } else {
+            return false;
+        }
+        if (in_.variable(found).var_kind != kNumeric) return false;
+        *index = uint8_t(found);
+        for (int i = 0; i < out_.guard_count; ++i)
+            if (out_.guards[i] == *index) return true;
+        if (out_.guard_count >= kGuardsMax) return false;
+        out_.guards[out_.guard_count++] = *index;
+        return true;
+    }
+
+  private:
+    bool emit(Op op, uint8_t variable = 0, float value = 0) {
+        if (out_.code_count >= kCodeMax) return false;
+        out_.code[out_.code_count++] = Instruction{op, Right::stack, variable, 0, value};
+        return true;
+    }
+    void push(bool takes_cell) {
+        if (takes_cell) ++pushes_;
+        if (++depth_ > max_depth_) max_depth_ = depth_;
+    }
+    bool binary(Op op) {
+        depth_ -= 2;
+        push(true);
+        Instruction& last = out_.code[out_.code_count - 1];
+        if (last.op == Op::constant || last.op == Op::variable) {
+            // The right operand was a single load: fold it into the operator.
+            last.right = last.op == Op::constant ? Right::constant : Right::variable;
+            last.op = op;
+            return true;
+        }
+        return emit(op);
+    }
+
+    bool primary() {
+        skip_blanks();
+        uint8_t c = *p_;
+        if (c == '(') {
+            ++p_;
+            if (!logical()) return false;
+            if (*p_ != ')') return false;
+            ++p_;
+            return true;
+        }
+        if (is_digit(c) || c == '.') {
+            float value = scan_number(p_);
+            push(true);
+            if (!emit(Op::constant, 0, value)) return false;
+        } else if (function_index(p_) >= 0) {
+            return false;
+        } else {
+            uint8_t index;
+            if (!variable(&index)) return false;
+            push(false);
+            if (!emit(Op::variable, index)) return false;
+        }
+        skip_blanks();
+        return true;
+    }
+    bool prefix() {
+        skip_blanks();
+        uint8_t op = *p_;
+        if (op != '-' && op != '^' && op != '~') return primary();
+        ++p_;
+        if (!primary()) return false;
+        --depth_;
+        push(true);
+        return emit(op == '-' ? Op::neg : Op::not_);
+    }
+    bool product() {
+        if (!prefix()) return false;
+        for (;;) {
+            skip_blanks();
+            uint8_t op = *p_;
+            if (op != '*' && op != '/' && op != '%') return true;
+            ++p_;
+            if (!prefix() || !binary(op == '*' ? Op::mul : op == '/' ? Op::div : Op::mod)) return false;
+        }
+    }
+    bool sum() {
+        if (!product()) return false;
+        for (;;) {
+            skip_blanks();
+            uint8_t op = *p_;
+            if (op == '!' && p_[1] == '!') return false;  // text
+            if (op != '+' && op != '-') return true;
+            ++p_;
+            if (!product() || !binary(op == '+' ? Op::add : Op::sub)) return false;
+        }
+    }
+    bool comparison() {
+        if (!sum()) return false;
+        for (;;) {
+            skip_blanks();
+            Op op;
+            if (*p_ == '=') {
+                op = Op::eq, p_ += 1;
+            } else if (*p_ == '<') {
+                if (p_[1] == '>') {
+                    op = Op::ne, p_ += 2;
+                } else if (p_[1] == '=') {
+                    op = Op::le, p_ += 2;
+                } else {
+                    op = Op::lt, p_ += 1;
+                }
+            } else if (*p_ == '>') {
+                if (p_[1] == '=') {
+                    op = Op::ge, p_ += 2;
+                } else {
+                    op = Op::gt, p_ += 1;
+                }
+            } else {
+                return true;
+            }
+            if (!sum() || !binary(op)) return false;
+        }
+    }
+    bool logical() {
+        if (!comparison()) return false;
+        for (;;) {
+            skip_blanks();
+            uint8_t op = *p_;
+            if (op != '&' && !(op == '!' && p_[1] != '!')) return true;
+            ++p_;
+            if (!comparison() || !binary(op == '&' ? Op::both : Op::either)) return false;
+        }
+    }
+
+    Interpreter& in_;
+    CompiledLine& out_;
+    const uint8_t* p_;
+    int pushes_ = 0, depth_ = 0, max_depth_ = 0;
+};
+
+}  // namespace
+
+bool decode(Interpreter& in, CompiledLine& line, const uint8_t* text) {
+    Decoder d(in, line, text);
+    d.skip_blanks();
+    const uint8_t* p = d.position();
+    if (*p == '*') {
+        ++p;
+        if (*p <= ' ') {
+            line.marks_label_line = true;
+        } else if (*p == 0xFD) {
+            line.has_label = true;
+            p += 2;
+            while (*p == 0xFB) ++p;
+        } else if (is_letter(*p) || is_digit(*p)) {
+            line.has_label = true;
+            for (int n = 0; n < 8 && (is_letter(*p) || is_digit(*p)); ++n) ++p;
+        }
+        d.set_position(p);
+        d.skip_blanks();
+        p = d.position();
+        if (*p == 0) {
+            line.kind = Kind::nothing;
+            return true;
+        }
+    }
+    uint8_t op = lower(*p);
+    if (op != 'c' && op != 'j') return false;
+    ++p;
+    for (;;) {
+        uint8_t m = lower(*p);
+        bool known = m == 'y' || m == 'n' || m == 'c' || m == 'e' || m == 'h' || m == 'j' || m == 's' || m == 'x' ||
+                     m == 'p' || m == 'v' || m == 'i' || m == 'o' || m == 'r' || is_digit(m);
+        if (!known) break;
+        if (line.modifier_count >= kModifiersMax) return false;
+        line.modifiers[line.modifier_count++] = m;
+        ++p;
+    }
+    d.set_position(p);
+    int pushes_before = 0;
+    if (*p == '(') {
+        line.has_condition = true;
+        if (!d.expression(line.condition) || d.max_depth() > kOperandStackMax) return false;
+        pushes_before = line.condition.pushes;
+        line.most_pushes = line.condition.pushes;
+    }
+    if (*d.position() != ':') return false;
+    d.set_position(d.position() + 1);
+    d.skip_blanks();
+    if (op == 'j') {
+        p = d.position();
+        if (*p != 0xFD) return false;
+        line.label_slot = uint8_t(p[1] - 32);
+        line.kind = Kind::jump;
+        return true;
+    }
+    for (;;) {
+        d.skip_blanks();
+        if (line.assignment_count >= kAssignmentsMax) return false;
+        Assignment& a = line.assignments[line.assignment_count++];
+        if (!d.variable(&a.target)) return false;
+        d.skip_blanks();
+        if (*d.position() != '=') return false;  // a subscript or a missing "="
+        d.set_position(d.position() + 1);
+        if (!d.expression(a.code) || d.max_depth() + 1 > kOperandStackMax) return false;
+        int pushes = a.code.pushes + pushes_before;
+        if (pushes > line.most_pushes) line.most_pushes = uint8_t(pushes);
+        pushes_before = 0;
+        d.skip_blanks();
+        if (*d.position() != ';') break;
+        d.set_position(d.position() + 1);
+    }
+    line.kind = Kind::compute;
+    return true;
+}
+
+}  // namespace lectern

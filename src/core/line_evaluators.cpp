@@ -1,0 +1,106 @@
+// Runs the expressions of cached lines. The ordinary evaluator works on
+// doubles and rounds each result to a float; for +, -, * and / that gives
+// exactly the float operation's correctly rounded result (a double holds
+// more than twice a float's digits), so these evaluators work in floats.
+#include "core/compiled_line.h"
+#include "values/values.h"
+
+namespace lectern {
+
+namespace {
+
+inline float apply(Interpreter& in, Op op, float left, float right) {
+    switch (op) {
+        case Op::add: return left + right;
+        case Op::sub: return left - right;
+        case Op::mul: return left * right;
+        case Op::div:
+            if (right != 0.0f) return left / right;
+            in.error_flag = true;
+            return 0;
+        case Op::mod: {
+            int r = to_int(right), l = to_int(left);
+            if (r == 0) r = 1;
+            return r == -1 ? 0 : int16_t(l % r);
+        }
+        case Op::eq: return left == right;
+        case Op::lt: return left < right;
+        case Op::gt: return left > right;
+        case Op::ne: return left != right;
+        case Op::le: return left <= right;
+        case Op::ge: return left >= right;
+        case Op::both: return (left != 0.0f) && (right != 0.0f);
+        case Op::either: return (left != 0.0f) || (right != 0.0f);
+        default: return 0;
+    }
+}
+
+inline float right_operand(Interpreter& in, const Instruction& ins) {
+    return ins.right == Right::constant ? ins.value : in.number_at(ins.cell);
+}
+
+float run_stack(Interpreter& in, const Instruction* ins, int count) {
+    float stack[kOperandStackMax + 2];
+    float* top = stack;  // one past the last value
+    for (const Instruction* end = ins + count; ins != end; ++ins) {
+        float right;
+        if (ins->right != Right::stack) {
+            right = right_operand(in, *ins);
+        } else {
+            switch (ins->op) {
+                case Op::constant: *top++ = ins->value; continue;
+                case Op::variable: *top++ = in.number_at(ins->cell); continue;
+                case Op::neg: top[-1] = 0.0f - top[-1]; continue;
+                case Op::not_: top[-1] = top[-1] == 0.0f ? 1.0f : 0.0f; continue;
+                default: right = *--top; break;
+            }
+        }
+        top[-1] = apply(in, ins->op, top[-1], right);
+    }
+    return stack[0];
+}
+
+float run_constant(Interpreter&, const Instruction* ins, int) { return ins->value; }
+float run_variable(Interpreter& in, const Instruction* ins, int) { return in.number_at(ins->cell); }
+
+// The common loop shapes (n+1, i<100, a*b) as one call with the operator
+// fixed at compile time, so a line costs no dispatch inside the expression.
+template <Op op, bool left_constant, bool right_constant>
+float run_binary(Interpreter& in, const Instruction* ins, int) {
+    float left = left_constant ? ins[0].value : in.number_at(ins[0].cell);
+    float right = right_constant ? ins[1].value : in.number_at(ins[1].cell);
+    return apply(in, op, left, right);
+}
+
+template <Op op>
+Evaluator binary_for(bool left_constant, bool right_constant) {
+    if (left_constant) return right_constant ? run_binary<op, true, true> : run_binary<op, true, false>;
+    return right_constant ? run_binary<op, false, true> : run_binary<op, false, false>;
+}
+
+}  // namespace
+
+Evaluator choose_evaluator(const Instruction* ins, int count) {
+    bool load = count >= 1 && (ins->op == Op::constant || ins->op == Op::variable);
+    if (count == 1 && load) return ins->op == Op::constant ? run_constant : run_variable;
+    if (count != 2 || !load || ins[1].right == Right::stack) return run_stack;
+    bool lc = ins->op == Op::constant, rc = ins[1].right == Right::constant;
+    switch (ins[1].op) {
+        case Op::add: return binary_for<Op::add>(lc, rc);
+        case Op::sub: return binary_for<Op::sub>(lc, rc);
+        case Op::mul: return binary_for<Op::mul>(lc, rc);
+        case Op::div: return binary_for<Op::div>(lc, rc);
+        case Op::mod: return binary_for<Op::mod>(lc, rc);
+        case Op::eq: return binary_for<Op::eq>(lc, rc);
+        case Op::lt: return binary_for<Op::lt>(lc, rc);
+        case Op::gt: return binary_for<Op::gt>(lc, rc);
+        case Op::ne: return binary_for<Op::ne>(lc, rc);
+        case Op::le: return binary_for<Op::le>(lc, rc);
+        case Op::ge: return binary_for<Op::ge>(lc, rc);
+        case Op::both: return binary_for<Op::both>(lc, rc);
+        case Op::either: return binary_for<Op::either>(lc, rc);
+        default: return run_stack;
+    }
+}
+
+}  // namespace lectern
