@@ -77,6 +77,10 @@ struct CompiledLine {
     // number store were last found fit for this line and its cells resolved:
     // only those statements change a variable's kind or cell, or take cells.
     uint64_t checked_turn = ~uint64_t(0);
+    // The memory generation and count of write-backs at which compile_line
+    // last found the program text holding `text`.
+    uint64_t decoded_generation = ~uint64_t(0);
+    uint64_t decoded_write_backs = ~uint64_t(0);
     Code condition;
     uint8_t modifiers[kModifiersMax] = {};
     Assignment assignments[kAssignmentsMax];

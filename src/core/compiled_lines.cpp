@@ -224,6 +224,10 @@ void compile_line(Interpreter& in, uint16_t offset) {
     if (!in.compiled) return;
     const uint16_t segment = in.program_segment;
     CompiledLine& slot = *in.compiled->slot(segment, offset);
+    const uint64_t generation = in.machine.memory.generation();
+    if (slot.kind != Kind::empty && slot.segment == segment && slot.offset == offset &&
+        slot.decoded_generation == generation && slot.decoded_write_backs == in.write_backs)
+        return;  // nothing can have changed the text since it was decoded
     const uint8_t* text = in.program_text();
     uint32_t length = in.program_length;
     if (offset >= length) return;
@@ -235,8 +239,11 @@ void compile_line(Interpreter& in, uint16_t offset) {
     uint32_t span = next - offset;
     if (span > uint32_t(kSpanMax)) return;
     if (slot.kind != Kind::empty && slot.segment == segment && slot.offset == offset && slot.span == span &&
-        same_bytes(slot.text, text + offset, span))
-        return;  // already decoded (or known to be uncachable) for these bytes
+        same_bytes(slot.text, text + offset, span)) {
+        slot.decoded_generation = generation;  // already decoded (or known to be uncachable) for these bytes
+        slot.decoded_write_backs = in.write_backs;
+        return;
+    }
 
     slot = CompiledLine{};
     slot.segment = segment;
@@ -255,10 +262,14 @@ void compile_line(Interpreter& in, uint16_t offset) {
         uncachable.offset = slot.offset;
         uncachable.span = slot.span;
         std::memcpy(uncachable.text, slot.text, span);
+        uncachable.decoded_generation = generation;
+        uncachable.decoded_write_backs = in.write_backs;
         slot = uncachable;
         return;
     }
     slot.head.op_code = slot.kind == Kind::jump ? 'j' : 'c';
+    slot.decoded_generation = generation;
+    slot.decoded_write_backs = in.write_backs;
     Code* codes[kAssignmentsMax + 1];
     int n = 0;
     if (slot.has_condition) codes[n++] = &slot.condition;

@@ -143,6 +143,7 @@ struct Interpreter {
     std::unique_ptr<CompiledLines, CompiledLinesDeleter> compiled{make_compiled_lines()};
     uint16_t line_buffer_pending = kNoPendingLine;  // length of a line not yet copied
     uint64_t ordinary_turns = 0;  // statements run by the ordinary path
+    uint64_t write_backs = 0;     // references written over names in the program text
 
     // --- labels and calls ---
     uint16_t table_start = 0, label_base = 0, label_end = 0;

@@ -134,6 +134,7 @@ int32_t find_label(Interpreter& in) {
         size_t name_length = std::strlen(reinterpret_cast<const char*>(in.label_name));
         uint32_t at = uint32_t(in.current_line) + in.label_name_position;
         if (!in.no_write_back && name_length >= 2 && number < kMarkerEntries && at + 1 < in.program_length) {
+            ++in.write_backs;
             in.program_text()[at] = 0xFD;
             in.program_text()[at + 1] = uint8_t(number + 32);
         }

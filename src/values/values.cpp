@@ -39,6 +39,7 @@ void write_variable_marker(Interpreter& in, const uint8_t* position, int length,
     uint32_t at = uint32_t(in.current_line) + uint32_t(position - in.line_buffer());
     uint8_t* text = in.program_text();
     if (at + length > in.program_length) return;
+    ++in.write_backs;
     text[at] = 0xFA;
     text[at + 1] = uint8_t(index + 32);
     for (int i = 2; i < length; ++i) text[at + i] = 0xFB;
