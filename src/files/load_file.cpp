@@ -30,20 +30,6 @@ bool header_holds(const uint8_t* header, size_t room, const std::string& name) {
     return name.size() == room || header[name.size()] == 0;
 }
 
-// Gives up the storage of an array, string or far block; the variable is
-// numeric until a load succeeds, with the store's spare cell (which
-// nothing else holds) as its number.
-void release_storage(Interpreter& in, VariableEntry& v) {
-    if (v.var_kind == kFarBlock)
-        in.machine.dos.free_paragraphs(v.var_text);
-    else
-        in.pool.release(v.var_cell);
-    v.var_kind = kNumeric;
-    v.var_capacity = 0;
-    v.var_text = 0;
-    v.var_cell = in.number_end;
-    in.set_number_at(v.var_cell, 0.0f);
-}
 
 // True when the variable already holds the file of this name.
 bool already_loaded(Interpreter& in, const VariableEntry& v, const std::string& name) {
@@ -136,7 +122,7 @@ void load_file_variable(Interpreter& in) {
         return;
     }
     if (already_loaded(in, v, name)) return;
-    if (v.var_kind != kNumeric) release_storage(in, v);
+    if (v.var_kind != kNumeric) release_variable_storage(in, v);
 
     Dos& dos = in.machine.dos;
     int handle = dos.open(name, OpenMode::read);

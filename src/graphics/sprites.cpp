@@ -88,7 +88,12 @@ bool visibly_moved(const Interpreter& in, int old_x, int old_y, int new_x, int n
 
 void store_pen_record(Interpreter& in) {
     GraphicsState& g = in.graphics;
-    if (g.current_sprite != 0) {
+    // A far block smaller than a sprite block, or one released since it was
+    // named, has no room for the record: it is not written over whatever
+    // lies beyond.
+    const bool room = g.sprite_segment == kDataSegment ||
+                      in.machine.dos.block_bytes(g.sprite_segment) >= uint32_t(kFarBlockData) + kSpriteBlockBytes;
+    if (g.current_sprite != 0 && room) {
         const uint16_t record = pen_record(in, g.current_sprite);
         const int16_t words[5] = {g.pen_x, g.pen_x_fraction, g.pen_y, g.pen_y_fraction, g.heading};
         for (int i = 0; i < 5; ++i) {

@@ -331,6 +331,11 @@ uint16_t Dos::allocate_paragraphs(uint16_t count) {
 
 void Dos::free_paragraphs(uint16_t segment) { blocks_.erase(segment); }
 
+uint32_t Dos::block_bytes(uint16_t segment) const {
+    auto found = blocks_.find(segment);
+    return found == blocks_.end() ? 0 : uint32_t(found->second) * 16;
+}
+
 uint16_t Dos::largest_free() const {
     uint32_t largest = 0;
     uint32_t free_start = arena_start_;

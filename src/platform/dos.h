@@ -73,6 +73,9 @@ class Dos {
     uint16_t allocate_paragraphs(uint16_t count);  // 0 when refused
     void free_paragraphs(uint16_t segment);        // unknown segments are ignored
     uint16_t largest_free() const;                 // the largest count that would succeed
+    // Bytes of the block at `segment`; 0 when no block starts there (never
+    // given, or released).
+    uint32_t block_bytes(uint16_t segment) const;
 
     // --- devices and the rest ---
     void set_printer(std::FILE* printer) { printer_ = printer; }

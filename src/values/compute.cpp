@@ -97,15 +97,7 @@ void dimension_statement(Interpreter& in) {
             report_error(in, ErrorCode::variable);
             return;
         }
-        if (v.var_kind != kNumeric) {
-            if (v.var_kind != kFarBlock) in.pool.release(v.var_cell);
-            // Its first number cell is gone; until the D: succeeds it uses
-            // the store's spare cell, which nothing else holds.
-            v.var_kind = kNumeric;
-            v.var_capacity = 0;
-            v.var_cell = in.number_end;
-            in.set_number_at(v.var_cell, 0.0f);
-        }
+        if (v.var_kind != kNumeric) release_variable_storage(in, v);
         skip_blanks(in);
         uint8_t c = *in.scan;
         if (c) ++in.scan;

@@ -123,6 +123,18 @@ void reset_temporaries(Interpreter& in) {
     in.temp_string_next = in.string_space;
 }
 
+void release_variable_storage(Interpreter& in, VariableEntry& v) {
+    if (v.var_kind == kFarBlock)
+        in.machine.dos.free_paragraphs(v.var_text);
+    else
+        in.pool.release(v.var_cell);
+    v.var_kind = kNumeric;
+    v.var_capacity = 0;
+    v.var_text = 0;
+    v.var_cell = in.number_end;
+    in.set_number_at(v.var_cell, 0.0f);
+}
+
 uint16_t string_variable_length(Interpreter& in, const VariableEntry& v) {
     const uint8_t* text = in.at(v.var_text);
     uint32_t limit = v.var_capacity < 0 ? 0 : uint32_t(v.var_capacity);

@@ -39,6 +39,11 @@ int format_number(float value, char* out);
 // "%e" with a three-digit exponent.
 int format_exponent(float value, char* out, size_t size);
 
+// Gives up the storage of an array, string or far block; the variable is
+// numeric, with the number store's spare cell (which nothing else holds) as
+// its number until the statement that called this gives it storage again.
+void release_variable_storage(Interpreter& in, VariableEntry& v);
+
 // Length of the text of a string variable (up to its NUL, within capacity).
 uint16_t string_variable_length(Interpreter& in, const VariableEntry& v);
 // Room left in the string space.
