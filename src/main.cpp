@@ -32,7 +32,7 @@ constexpr const char* kUsage =
     "  --keys=SCRIPT          scripted keystrokes (in a window or terminal: typed\n"
     "                         first, then the keyboard takes over)\n"
     "  --keys-file=PATH       scripted keystrokes from a file\n"
-    "  --dump-screen=PATH     write the final text screen as UTF-8\n"
+    "  --dump-screen=PATH     write the final text screen as UTF-8 (- for standard output)\n"
     "  --dump-cells=PATH      write the final screen cells as hex character+attribute\n"
     "  --dump-video=PATH      write the final display memory\n"
     "  --screenshot=PATH      write the final picture as a PNG\n"

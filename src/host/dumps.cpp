@@ -43,6 +43,10 @@ std::string video_memory(const VideoAdapter& video) {
 }
 
 bool write_file(const std::string& path, const std::string& bytes) {
+    if (path == "-") {  // as for --trace: a pipe to the next tool
+        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+        return std::fflush(stdout) == 0 && written;
+    }
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

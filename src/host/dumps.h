@@ -17,7 +17,7 @@ std::string screen_cells(const VideoAdapter& video);
 // The bytes of display memory as --dump-video writes them.
 std::string video_memory(const VideoAdapter& video);
 
-// Writes `bytes` to `path`; false when the file cannot be written.
+// Writes `bytes` to `path` ("-": standard output); false when it cannot.
 bool write_file(const std::string& path, const std::string& bytes);
 
 }  // namespace lectern

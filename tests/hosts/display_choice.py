@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """--display without a terminal or a display server: auto falls back to the
 headless host, and a forced terminal or window says why it cannot start, on
-one line, with status 2."""
+one line, with status 2. A dump to "-" goes to standard output."""
 import argparse
 import os
 import subprocess
@@ -41,6 +41,10 @@ def main():
         auto = run(lectern, workdir, "--keys=42\\r", "quiz")
         check("auto runs headless", auto.returncode == 0 and "Right, well done!" in auto.stdout,
               (auto.returncode, auto.stdout, auto.stderr))
+        dumped = run(lectern, workdir, "--display=none", "--keys=42\\r", "--dump-screen=-", "quiz")
+        check("--dump-screen=- writes to standard output",
+              dumped.returncode == 0 and "Right, well done!" in dumped.stdout
+              and not os.path.exists(os.path.join(workdir, "-")), (dumped.returncode, dumped.stdout, dumped.stderr))
         for display, message in (("terminal", "lectern: --display=terminal needs a terminal\n"),
                                  ("window", "lectern: ")):
             forced = run(lectern, workdir, "--display=" + display, "quiz")
