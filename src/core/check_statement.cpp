@@ -2,28 +2,18 @@
 
 #include <cstring>
 
-#include "core/errors.h"
+#include "core/check_line_reader.h"
 #include "core/op_codes.h"
 
 namespace lectern {
+
+namespace checking {
 
 namespace {
 
 constexpr int kLabelMax = 8;
 constexpr int kEntryMax = 10;     // bytes of a U: operand kept for the module's entry label
 constexpr int kPatternSize = 64;  // characters of an N: pattern, 8 rows of 8
-
-inline bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
-inline uint8_t lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? uint8_t(c | 0x20) : c; }
-inline bool is_alnum(uint8_t c) { return is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'z'); }
-
-std::string quoted(uint8_t c) { return std::string("\"") + char(c) + "\""; }
-
-std::string message(ErrorCode code, const std::string& note = "") {
-    std::string text = error_text(code);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return note.empty() ? text : text + " (" + note + ")";
-}
 
 // Reads a label name as parse_label does: up to eight letters and digits.
 std::string read_label(const uint8_t*& p) {
@@ -34,58 +24,17 @@ std::string read_label(const uint8_t*& p) {
 
 bool is_modifier(uint8_t c) { return c != 0 && (is_digit(c) || std::strchr("yncehjsxpvior", lower(c))); }
 
-struct Head {
-    uint8_t op = 0;
-    bool j_flag = false, h_flag = false, s_flag = false, x_flag = false;
-};
+}  // namespace
 
-class LineReader {
-  public:
-    LineReader(const uint8_t* line, const CheckedNames& names) : r_(line, names) {}
+std::string quoted(uint8_t c, const std::string& otherwise) {
+    return c >= 33 && c < 127 ? std::string("\"") + char(c) + "\"" : otherwise;
+}
 
-    LineReading read(bool continuing);
-    LineReading read_pattern(int wanted) {
-        p_ = r_.position();
-        out_.pattern_left = wanted;
-        continue_pattern();
-        return out_;
-    }
-
-  private:
-    void sync_in() { r_.set_position(p_); }
-    void sync_out() { p_ = r_.position(); }
-    void skip_blanks() {
-        while (*p_ == ' ') ++p_;
-    }
-    // Records the evaluator's first error; true when there was one.
-    bool take_fault() {
-        sync_out();
-        if (!r_.fault() || !out_.fault.empty()) return r_.fault().has_value();
-        out_.fault = message(*r_.fault(), r_.fault_note());
-        return true;
-    }
-    void fault(ErrorCode code, const std::string& note = "") {
-        if (out_.fault.empty()) out_.fault = message(code, note);
-    }
-
-    void head_fault(uint8_t written, bool label_cut);
-    void operand(const Head& head);
-    void type_text();
-    void type_marker();
-    void compute();
-    void dimension();
-    void accept();
-    void problem(const Head& head);
-    void jump(TargetKind kind, const Head& head);
-    void link(const Head& head);
-    void pattern();
-    void continue_pattern();
-    void expression_or(ErrorCode otherwise);
-
-    const uint8_t* p_ = nullptr;
-    ExpressionReader r_;
-    LineReading out_;
-};
+std::string message(ErrorCode code, const std::string& note) {
+    std::string text = error_text(code);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return note.empty() ? text : text + " (" + note + ")";
+}
 
 LineReading LineReader::read(bool continuing) {
     p_ = r_.position();
@@ -159,8 +108,7 @@ void LineReader::head_fault(uint8_t written, bool label_cut) {
     } else if (*p_ == 0) {
         note = "no colon after the statement head";
     } else {
-        note =
-            (*p_ >= 33 && *p_ < 127 ? quoted(*p_) : std::string("a character")) + " where the colon belongs";
+        note = quoted(*p_) + " where the colon belongs";
     }
     fault(ErrorCode::op_code, note);
 }
@@ -408,16 +356,16 @@ void LineReader::continue_pattern() {
     }
 }
 
-}  // namespace
+}  // namespace checking
 
 LineReading read_pattern_line(const uint8_t* line, int wanted) {
     CheckedNames none;
-    LineReader reader(line, none);
+    checking::LineReader reader(line, none);
     return reader.read_pattern(wanted);
 }
 
 LineReading read_line(const uint8_t* line, const CheckedNames& names, bool continuing) {
-    return LineReader(line, names).read(continuing);
+    return checking::LineReader(line, names).read(continuing);
 }
 
 }  // namespace lectern

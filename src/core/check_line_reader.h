@@ -1,0 +1,76 @@
+// --check, inside: the reader of one program line, whose methods may live
+// in more than one file: check_statement.cpp reads the head and the
+// operands of the flow, value and dialogue statements.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "core/check_expression.h"
+#include "core/check_statement.h"
+#include "core/errors.h"
+
+namespace lectern::checking {
+
+inline bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+inline uint8_t lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? uint8_t(c | 0x20) : c; }
+inline bool is_alnum(uint8_t c) { return is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'z'); }
+
+// `c` in quotes when it shows as itself, else `otherwise`.
+std::string quoted(uint8_t c, const std::string& otherwise = "a character");
+// The error's text as the interpreter shows it, with the note in parentheses.
+std::string message(ErrorCode code, const std::string& note = "");
+
+struct Head {
+    uint8_t op = 0;
+    bool j_flag = false, h_flag = false, s_flag = false, x_flag = false;
+};
+
+class LineReader {
+  public:
+    LineReader(const uint8_t* line, const CheckedNames& names) : r_(line, names) {}
+
+    LineReading read(bool continuing);
+    LineReading read_pattern(int wanted) {
+        p_ = r_.position();
+        out_.pattern_left = wanted;
+        continue_pattern();
+        return out_;
+    }
+
+  private:
+    void sync_in() { r_.set_position(p_); }
+    void sync_out() { p_ = r_.position(); }
+    void skip_blanks() {
+        while (*p_ == ' ') ++p_;
+    }
+    // Records the evaluator's first error; true when there was one.
+    bool take_fault() {
+        sync_out();
+        if (!r_.fault() || !out_.fault.empty()) return r_.fault().has_value();
+        out_.fault = message(*r_.fault(), r_.fault_note());
+        return true;
+    }
+    void fault(ErrorCode code, const std::string& note = "") {
+        if (out_.fault.empty()) out_.fault = message(code, note);
+    }
+
+    void head_fault(uint8_t written, bool label_cut);
+    void operand(const Head& head);
+    void type_text();
+    void type_marker();
+    void compute();
+    void dimension();
+    void accept();
+    void problem(const Head& head);
+    void jump(TargetKind kind, const Head& head);
+    void link(const Head& head);
+    void pattern();
+    void continue_pattern();
+    void expression_or(ErrorCode otherwise);
+
+    const uint8_t* p_ = nullptr;
+    ExpressionReader r_;
+    LineReading out_;
+};
+
+}  // namespace lectern::checking
