@@ -1,6 +1,7 @@
-// --check, inside: the reader of one program line, whose methods may live
-// in more than one file: check_statement.cpp reads the head and the
-// operands of the flow, value and dialogue statements.
+// --check, inside: the reader of one program line. Its methods live where
+// the statements they mirror are alike: check_statement.cpp reads the head
+// and the operands of the flow, value and dialogue statements, and
+// check_command_lists.cpp the command lists of G:, TS: and S:.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -53,6 +54,18 @@ class LineReader {
     void fault(ErrorCode code, const std::string& note = "") {
         if (out_.fault.empty()) out_.fault = message(code, note);
     }
+    bool failed() const { return !out_.fault.empty(); }
+    // read_int_argument at the scan: true when it read something; false with
+    // a fault recorded when the evaluator reports one, else false alone.
+    bool int_argument() {
+        skip_blanks();
+        const bool digits = is_digit(*p_);
+        sync_in();
+        bool read = r_.int_argument();
+        bool ok = !take_fault() && read;
+        if (digits) digit_run_end_ = p_;
+        return ok;
+    }
 
     void head_fault(uint8_t written, bool label_cut);
     void operand(const Head& head);
@@ -68,7 +81,18 @@ class LineReader {
     void continue_pattern();
     void expression_or(ErrorCode otherwise);
 
+    // check_command_lists.cpp
+    void graphics(const Head& head);
+    bool graphics_command(uint8_t command);
+    void sprite_operand();
+    void screen_commands();
+    bool screen_command(uint8_t letter, uint8_t written, bool lone_v);
+    void text_block();
+    void cursor_walk();
+    void sound();
+
     const uint8_t* p_ = nullptr;
+    const uint8_t* digit_run_end_ = nullptr;  // where the last argument read as plain digits ended
     ExpressionReader r_;
     LineReading out_;
 };

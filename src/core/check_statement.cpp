@@ -116,7 +116,11 @@ void LineReader::head_fault(uint8_t written, bool label_cut) {
 void LineReader::operand(const Head& head) {
     switch (head.op) {
         case 't':
-            if (!head.s_flag) type_text();
+            if (head.s_flag) {
+                screen_commands();
+            } else {
+                type_text();
+            }
             break;
         case 'c':
             compute();
@@ -157,6 +161,12 @@ void LineReader::operand(const Head& head) {
             break;
         case 'n':
             if (!head.x_flag && !head.h_flag && !head.s_flag) pattern();
+            break;
+        case 'g':
+            graphics(head);
+            break;
+        case 's':
+            sound();
             break;
         default:
             break;

@@ -68,7 +68,7 @@ TEST(CheckStatementTest, ReportsWhatTheLineWouldReportWheneverItRuns) {
         {"T:$(a+(b", "parenthesis error (a \"(\" is not closed)"},
         {"T:You scored $n (out of ten", ""},
         {"T:Hello $name$ (friend", "parenthesis error (a subscript's \"(\" is not closed)"},
-        {"TS:c;p1,2", ""},
+        {"TS:c1;p1,2", ""},
         // Other operands
         {"X:", "expression error"},
         {"X:\"T:hi\"", ""},
@@ -90,6 +90,21 @@ TEST(CheckStatementTest, ReportsWhatTheLineWouldReportWheneverItRuns) {
         {"N:\xC8 ///x", "syntax error (a pattern holds only \"/\" and \".\")"},
         {"NX:59,187", ""},
         {"M:(yes!no", ""},
+        // G:, TS:, S: command lists
+        {"G:f 10*2;h 90x 4", ""},  // "*" and "x" are commands after the digits
+        {"G:c 1.5",
+         "syntax error (\".\" is not a G: command; an argument that starts with a digit ends at its last "
+         "digit)"},
+        {"G:f x1.5", "syntax error (\".\" is not a G: command)"},
+        {"G:s(2);s -1", "sprite error (no sprite number or variable after \"s\")"},
+        {"GXS:PIC.DAT (anything", ""},
+        {"TS:m4c;w;*3(a hi);v", ""},
+        {"TS:v)",
+         "syntax error (no number after \"v\"; a \"v\" without numbers comes right before \";\" or the end)"},
+        {"TS:f 4,(1", "parenthesis error (a \"(\" is not closed)"},
+        {"TS:z", "syntax error (\"z\" is not a TS: command)"},
+        {"S:271,(4", "parenthesis error (a \"(\" is not closed)"},
+        {"S:#(", ""},  // the item that no number starts ends the statement
     };
     for (const Case& c : cases) EXPECT_EQ(reading_of(c.line).fault, c.fault) << c.line;
 }
