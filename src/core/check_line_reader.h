@@ -1,7 +1,8 @@
 // --check, inside: the reader of one program line. Its methods live where
 // the statements they mirror are alike: check_statement.cpp reads the head
-// and the operands of the flow, value and dialogue statements, and
-// check_command_lists.cpp the command lists of G:, TS: and S:.
+// and the operands of the flow, value and dialogue statements,
+// check_command_lists.cpp the command lists of G:, TS: and S:, and
+// check_file_operands.cpp the operands of F: and V:.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -24,6 +25,7 @@ std::string message(ErrorCode code, const std::string& note = "");
 struct Head {
     uint8_t op = 0;
     bool j_flag = false, h_flag = false, s_flag = false, x_flag = false;
+    uint8_t direction = 0;  // 'i' or 'o' when a modifier sets the F: direction, else 0
 };
 
 class LineReader {
@@ -66,6 +68,12 @@ class LineReader {
         if (digits) digit_run_end_ = p_;
         return ok;
     }
+    // evaluate at the scan, with the same result.
+    bool expression() {
+        sync_in();
+        bool read = r_.expression();
+        return !take_fault() && read;
+    }
 
     void head_fault(uint8_t written, bool label_cut);
     void operand(const Head& head);
@@ -90,6 +98,12 @@ class LineReader {
     void text_block();
     void cursor_walk();
     void sound();
+
+    // check_file_operands.cpp
+    void file(const Head& head);
+    void load_file();
+    void file_transfer(const Head& head);
+    void machine_code(const Head& head);
 
     const uint8_t* p_ = nullptr;
     const uint8_t* digit_run_end_ = nullptr;  // where the last argument read as plain digits ended

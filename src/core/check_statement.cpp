@@ -74,6 +74,10 @@ LineReading LineReader::read(bool continuing) {
             case 'x':
                 head.x_flag = true;
                 break;
+            case 'i':
+            case 'o':
+                head.direction = lower(*p_);
+                break;
             default:
                 break;
         }
@@ -167,6 +171,12 @@ void LineReader::operand(const Head& head) {
             break;
         case 's':
             sound();
+            break;
+        case 'f':
+            file(head);
+            break;
+        case 'v':
+            machine_code(head);
             break;
         default:
             break;

@@ -1,8 +1,9 @@
 // --check: one program line read as the statement loop reads it: the label
-// it defines, the statement head (op code, modifiers, condition, colon) and,
-// for the statements whose operands are expressions, labels or file names,
-// the operand. Nothing runs; what is found is what the line would report
-// whenever it runs, whatever the answers.
+// it defines, the statement head (op code, modifiers, condition, colon) and
+// the operand of each statement as its handler reads it (expressions,
+// labels, file names, command lists, variables). Nothing runs; what is
+// found is what the line would report whenever it runs, whatever the
+// answers.
 #pragma once
 #include <cstdint>
 #include <string>

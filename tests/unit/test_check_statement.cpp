@@ -105,6 +105,15 @@ TEST(CheckStatementTest, ReportsWhatTheLineWouldReportWheneverItRuns) {
         {"TS:z", "syntax error (\"z\" is not a TS: command)"},
         {"S:271,(4", "parenthesis error (a \"(\" is not closed)"},
         {"S:#(", ""},  // the item that no number starts ends the statement
+        // F: and V:
+        {"F:0,(\"", ""},  // without I or O the direction is the run's
+        {"FXH:(", ""},    // read only while no far buffer exists
+        {"FIO:0,(", "expression error (the parentheses hold no expression)"},
+        {"FOI:0,5", "variable error (the data goes only into a string variable)"},
+        {"FJX:%b,\"SPRITE.DAT\"", "variable error (%b cannot hold a file)"},
+        {"V:", "variable error (the machine code is held in a string variable)"},
+        {"V:%b", ""},
+        {"VX:\"dir\"!!(", "expression error (the parentheses hold no expression)"},
     };
     for (const Case& c : cases) EXPECT_EQ(reading_of(c.line).fault, c.fault) << c.line;
 }
