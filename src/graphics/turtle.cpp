@@ -125,8 +125,9 @@ void wait_units(Interpreter& in, int units) {
 // modes only the left half goes.
 void erase(Interpreter& in) { in.machine.video.scroll_up(0, 0, 0, 0, 24, 39); }
 
+// The count is a 16-bit word: a count of -32768 steps down to 32767.
 struct Repeat {
-    int count = 0;
+    int16_t count = 0;
     uint8_t* restart = nullptr;
 };
 
@@ -189,7 +190,7 @@ bool run_command(Interpreter& in, uint8_t command, Repeat& repeat) {
             return !argument_failed(in);
         }
         case ')':
-            --repeat.count;
+            repeat.count = int16_t(repeat.count - 1);
             if (repeat.count > 0 && repeat.restart != nullptr) in.scan = repeat.restart;
             return true;
         default:
@@ -213,11 +214,13 @@ bool run_command(Interpreter& in, uint8_t command, Repeat& repeat) {
         case 'h':
             g.heading = n;
             break;
+        // The heading is a 16-bit word: a turn past 32767 wraps before the
+        // statement brings the heading back into 0-359.
         case 'l':
-            g.heading = int16_t((g.heading - n) % 360);
+            g.heading = int16_t(g.heading - n);
             break;
         case 'r':
-            g.heading = int16_t((g.heading + n) % 360);
+            g.heading = int16_t(g.heading + n);
             break;
         case 'o':
             in.screen.xor_mode = n != 0 ? kXorBit : 0;
