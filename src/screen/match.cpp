@@ -12,9 +12,15 @@ namespace {
 constexpr int kAnswerSize = 256;
 
 struct Answer {
+    explicit Answer(const uint8_t* answer) : text(answer) {
+        while (length < kAnswerSize && text[length] != 0) ++length;
+    }
+    // Every position past the end reads as NUL, also where an assignment
+    // to %b of a shorter answer left the bytes of a longer one behind.
+    uint8_t at(int i) const { return i >= 0 && i < length ? text[i] : 0; }
+
     const uint8_t* text;
-    // Every position past the end reads as NUL.
-    uint8_t at(int i) const { return i >= 0 && i < kAnswerSize ? text[i] : 0; }
+    int length = 0;
 };
 
 inline bool ends_term(uint8_t c) { return c == 0 || c == '!' || c == '&' || c == '@'; }
@@ -87,7 +93,7 @@ void match_statement(Interpreter& in) {
     uint8_t* pattern = in.scan;
     size_t length = std::strlen(reinterpret_cast<char*>(pattern));
     while (length > 0 && pattern[length - 1] == ' ') pattern[--length] = 0;
-    Answer answer{in.at(ds::kAnswerBuffer)};
+    Answer answer(in.at(ds::kAnswerBuffer));
     if (length == 0) {
         in.match_flag = answer.at(0) == 0;
         return;
