@@ -273,7 +273,12 @@ bool run(Interpreter& in, int f) {
             StringRef s = pop_string(in);
             return push_string(in, s.text, s.length);
         }
-        case FLO: return push_number(in, pop_number(in));
+        case FLO: {
+            // A number argument goes through its text like any other, so
+            // flo(1000000) reads the "1" of "1e+006".
+            StringRef s = pop_string(in);
+            return push_number(in, text_to_number(in, in.at(s.text), s.length));
+        }
         case INT:
         case FIX: return push_number(in, to_int(pop_number(in)));
         case CAP:

@@ -109,6 +109,16 @@ TEST_F(Evaluator, NumericFunctions) {
     for (const auto& c : cases) EXPECT_EQ(number(c.expression), c.expected) << c.expression;
 }
 
+// flo reads its argument as a text: a number is formatted first, so what it
+// gives back has six significant digits, and an exponent form stops at "e".
+TEST_F(Evaluator, FloReadsANumberThroughItsText) {
+    const struct {
+        const char* expression;
+        float expected;
+    } cases[] = {{"flo(1/3)", 0.333333f}, {"flo(1000000)", 1}, {"flo(-0.00001)", -1}, {"flo(123456.7)", 123457}};
+    for (const auto& c : cases) EXPECT_EQ(number(c.expression), c.expected) << c.expression;
+}
+
 TEST_F(Evaluator, TextFunctions) {
     const struct {
         const char* expression;
