@@ -101,9 +101,13 @@ struct ScreenState {
     FontState font;
 };
 
+// An answer time limit of this many ticks (about 15 hours, the default)
+// or more is no limit at all.
+constexpr uint32_t kNoTimeLimit = 1000000;
+
 struct Options {  // set by P:
     int16_t answer_limit = 80;
-    uint32_t time_limit = 1000000;
+    uint32_t time_limit = kNoTimeLimit;
     bool esc_calls_sysx = false, keys_call_sysx = false, goto_answers = false, lowercase_answers = false,
          uppercase_answers = false, strip_blanks = false;
 };

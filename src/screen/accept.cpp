@@ -1,6 +1,7 @@
 #include "screen/accept.h"
 
 #include <cstring>
+#include <optional>
 
 #include "core/errors.h"
 #include "core/labels.h"
@@ -26,7 +27,7 @@ float attempts(Interpreter& in) { return in.number_at(in.variable(1).var_cell); 
 void set_attempts(Interpreter& in, float value) { in.set_number_at(in.variable(1).var_cell, value); }
 
 // A key code, or Enter when the deadline passes first.
-uint8_t wait_key_or_timeout(Interpreter& in, uint64_t deadline_ms) {
+uint8_t wait_key_or_timeout(Interpreter& in, std::optional<uint64_t> deadline_ms) {
     toggle_cursor(in);
     for (;;) {
         if (!in.machine.wait_key_until(deadline_ms)) {
@@ -71,7 +72,7 @@ void fold_answer(Interpreter& in, uint8_t* answer) {
 }
 
 // Line mode: returns false when an escape key ended the statement.
-bool read_answer_line(Interpreter& in, uint8_t* answer, uint32_t start, uint64_t deadline_ms) {
+bool read_answer_line(Interpreter& in, uint8_t* answer, uint32_t start, std::optional<uint64_t> deadline_ms) {
     int room = in.options.answer_limit;
     int length = 0;
     uint8_t k = 0;
@@ -113,7 +114,11 @@ bool read_answer_line(Interpreter& in, uint8_t* answer, uint32_t start, uint64_t
 void accept_statement(Interpreter& in) {
     Machine& m = in.machine;
     uint32_t start = m.read_ticks();
-    uint64_t deadline_ms = m.deadline_after_ticks(start, in.options.time_limit);
+    // Without a limit the answer waits for keys alone, so that a headless
+    // run whose key script is used up ends instead of taking an empty
+    // answer fifteen virtual hours later and going round again.
+    std::optional<uint64_t> deadline_ms;
+    if (in.options.time_limit < kNoTimeLimit) deadline_ms = m.deadline_after_ticks(start, in.options.time_limit);
     if (!in.head.j_flag) flush_keys(in);
     if (in.last_accept_line == in.current_line) {
         set_attempts(in, float(double(attempts(in)) + 1.0));
