@@ -51,6 +51,9 @@ bool opens_with_head(const uint8_t* text, uint32_t at, uint32_t length) {
 }  // namespace
 
 bool looks_like_program(const uint8_t* text, uint32_t length) {
+    // Padding after the text (to the end of a disk sector or a transfer
+    // record) is no sign of a wrong key: what counts is the text before it.
+    while (length > 0 && (text[length - 1] == 0 || text[length - 1] == kEndOfFile)) --length;
     if (length < 2) return true;  // too short to be scrambled at all
     uint32_t stray = 0, high = 0, returns = 0, line_feeds = 0, pairs = 0;
     for (uint32_t i = 0; i < length; ++i) {

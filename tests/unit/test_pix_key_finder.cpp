@@ -108,6 +108,13 @@ TEST(PlausibleTextTest, TellsProgramsFromTextsUnscrambledWithTheWrongKey) {
     EXPECT_TRUE(looks(std::vector<uint8_t>(unix_text.begin(), unix_text.end())));
     EXPECT_TRUE(looks({'Q'}));
     EXPECT_TRUE(looks({'T', ':', 'h', 'i'}));
+    // Copied off old disks and serial links, a lesson may end in a run of
+    // NUL or end-of-file bytes up to the next record or sector.
+    for (uint8_t pad : {uint8_t(0), uint8_t(26)}) {
+        std::vector<uint8_t> padded = lesson(0);
+        padded.resize(padded.size() + 511, pad);
+        EXPECT_TRUE(looks(padded)) << int(pad);
+    }
     const PixKey others[] = {{0x1234, 0xABCD}, {0x0FF0, 0x5555}, {0x0000, 0x0001}, {0x0000, 0x8080}};
     for (const PixKey& other : others) {
         for (int extra : {0, 20}) {
