@@ -141,6 +141,18 @@ bool clock_function(Interpreter& in) {
     return push_number(in, 0.0);
 }
 
+// A value exactly halfway between two results of `places` digits (62.5 to
+// none, 0.125 to two) rounds away from zero, as a lesson's reader rounds,
+// rather than to the even digit the host's formatting picks: the value is
+// moved by one step of a double, far below any digit shown.
+double halfway_away_from_zero(double x, int places) {
+    long double scaled = x;  // exact: a float's 24 bits times at most 30 bits of 10^9
+    for (int i = 0; i < places; ++i) scaled *= 10;
+    long double magnitude = std::fabs(scaled);
+    if (magnitude - std::floor(magnitude) != 0.5L) return x;
+    return std::nextafter(x, x < 0 ? -HUGE_VAL : HUGE_VAL);
+}
+
 bool decimal_function(Interpreter& in) {
     int d = to_int(pop_number(in));
     float x = pop_number(in);
@@ -151,7 +163,7 @@ bool decimal_function(Interpreter& in) {
     } else {
         int places = d & 15;
         if (places > 9) places = 9;  // the format's digit would not be a digit
-        n = std::snprintf(text, sizeof text, "%.*f", places, double(x));
+        n = std::snprintf(text, sizeof text, "%.*f", places, halfway_away_from_zero(x, places));
     }
     if (n < 0) n = 0;
     if (n > int(sizeof text) - 1) n = int(sizeof text) - 1;

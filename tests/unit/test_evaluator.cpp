@@ -143,6 +143,12 @@ TEST_F(Evaluator, TextFunctions) {
                  {"dec(3.14159 2)", "3.14"},
                  {"dec(2.76,1)", "2.8"},
                  {"dec(7,0)", "7"},
+                 // Exact halves round away from zero; values a float holds
+                 // just below a half (0.35) do not.
+                 {"dec(62.5,0)", "63"},
+                 {"dec(-2.5,0)", "-3"},
+                 {"dec(0.125,2)", "0.13"},
+                 {"dec(0.35,1)", "0.3"},
                  {"dec(1234.5,-1)", "1.234500e+003"},
                  {"bwa(\"a\",\" \")", " "},
                  {"pnt(\"hello\")", "hello"}};
