@@ -1,7 +1,7 @@
 // pixtool: makes .PIX program files from plain text and turns them back, and
 // finds the mask and constant of files made with other values.
 //
-//   pixtool [--key=MASK:CONST] scramble PLAIN OUT.PIX
+//   pixtool [--key=MASK:CONST] [--keep-line-ends] scramble PLAIN OUT.PIX
 //   pixtool [--key=MASK:CONST] unscramble IN.PIX PLAIN
 //   pixtool findkey FILE.PIX...
 //
@@ -26,7 +26,7 @@ constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
 
 const char* const kUsage =
-    "usage: pixtool [--key=MASK:CONST] scramble PLAIN OUT.PIX\n"
+    "usage: pixtool [--key=MASK:CONST] [--keep-line-ends] scramble PLAIN OUT.PIX\n"
     "       pixtool [--key=MASK:CONST] unscramble IN.PIX PLAIN\n"
     "       pixtool findkey FILE.PIX...\n"
     "\n"
@@ -37,6 +37,8 @@ const char* const kUsage =
     "\n"
     "  --key=MASK:CONST  the key's mask and constant in hexadecimal\n"
     "                    (default: LECTERN_PIX_KEY, else the built-in key)\n"
+    "  --keep-line-ends  scramble a text with LF line ends as it is (by default\n"
+    "                    they become CR LF, the line ends lectern reads)\n"
     "  --help            show this text\n";
 
 int usage_error(const std::string& message) {
@@ -69,6 +71,7 @@ struct Options {
     std::optional<std::string> key_setting;
     std::vector<std::string> positional;
     bool help = false;
+    bool keep_line_ends = false;
 };
 
 // Returns an error message, or an empty string when the arguments parse.
@@ -82,6 +85,8 @@ std::string parse_options(int argc, char** argv, Options& options) {
             options_ended = true;
         } else if (arg == "--help") {
             options.help = true;
+        } else if (arg == "--keep-line-ends") {
+            options.keep_line_ends = true;
         } else if (arg.compare(0, 6, "--key=") == 0) {
             options.key_setting = arg.substr(6);
         } else {
@@ -180,6 +185,8 @@ int main(int argc, char** argv) {
     const std::string& out_path = options.positional[2];
     auto bytes = read_file(in_path);
     if (!bytes) return failure("cannot read " + in_path + ": " + std::strerror(errno));
+    if (command == "scramble" && !options.keep_line_ends && lectern::use_dos_line_ends(*bytes))
+        std::fprintf(stderr, "pixtool: %s has LF line ends; scrambled with CR LF\n", in_path.c_str());
     auto length = uint32_t(bytes->size());
     if (command == "scramble") {
         lectern::scramble(bytes->data(), length, key);

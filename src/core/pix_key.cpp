@@ -50,4 +50,21 @@ void scramble(uint8_t* bytes, uint32_t length, const PixKey& key) {
     }
 }
 
+bool use_dos_line_ends(std::vector<uint8_t>& text) {
+    bool line_feed = false;
+    for (uint8_t c : text) {
+        if (c == '\r') return false;
+        if (c == '\n') line_feed = true;
+    }
+    if (!line_feed) return false;
+    std::vector<uint8_t> dos;
+    dos.reserve(text.size() + text.size() / 16);
+    for (uint8_t c : text) {
+        if (c == '\n') dos.push_back('\r');
+        dos.push_back(c);
+    }
+    text.swap(dos);
+    return true;
+}
+
 }  // namespace lectern

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lectern {
 
@@ -21,6 +22,12 @@ struct PixKey {
 // well formed. `error` receives a message when the setting is malformed.
 PixKey pix_key_from_environment(std::string* error = nullptr);
 std::optional<PixKey> parse_pix_key(const std::string& setting);
+
+// A program text saved with LF line ends alone (and no CR anywhere) gets CR
+// LF pairs: the statement loop takes the byte after a line's end as part of
+// it, so such a text would lose the first character of every line. True
+// when the text was changed.
+bool use_dos_line_ends(std::vector<uint8_t>& text);
 
 void unscramble(uint8_t* bytes, uint32_t length, const PixKey& key);
 void scramble(uint8_t* bytes, uint32_t length, const PixKey& key);

@@ -126,5 +126,22 @@ TEST(PlausibleTextTest, TellsProgramsFromTextsUnscrambledWithTheWrongKey) {
     }
 }
 
+TEST(DosLineEndsTest, OnlyTextsWithLineFeedsAloneChange) {
+    auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+    const struct {
+        const char* text;
+        const char* wanted;  // null: left as it is
+    } cases[] = {{"T:a\nT:b\n", "T:a\r\nT:b\r\n"},
+                 {"T:a\n\nE:", "T:a\r\n\r\nE:"},
+                 {"T:a\r\nT:b\n", nullptr},  // a CR anywhere: saved on DOS, kept whole
+                 {"T:a", nullptr},
+                 {"", nullptr}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> text = bytes(c.text);
+        EXPECT_EQ(use_dos_line_ends(text), c.wanted != nullptr) << c.text;
+        EXPECT_EQ(text, bytes(c.wanted ? c.wanted : c.text)) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace lectern
