@@ -57,27 +57,8 @@ inline float run(Interpreter& in, const CompiledLine& line, const Code& code) {
 
 // The modifier tests of the statement head, in order; false skips the line.
 bool apply_modifiers(Interpreter& in, const CompiledLine& line) {
-    for (int i = 0; i < line.modifier_count; ++i) {
-        uint8_t m = line.modifiers[i];
-        switch (m) {
-            case 'y': if (!in.match_flag) return false; break;
-            case 'n': if (in.match_flag) return false; break;
-            case 'c': if (!in.condition_flag) return false; break;
-            case 'e': if (!in.error_flag) return false; break;
-            case 'h': in.head.hold_flag = true; break;
-            case 'j': in.head.j_flag = true; break;
-            case 's': in.head.s_flag = true; break;
-            case 'x': in.head.x_flag = true; break;
-            case 'p': in.head.p_flag = true; break;
-            case 'v': in.head.v_flag = true; break;
-            case 'i': in.file_direction = 'i'; break;
-            case 'o': in.file_direction = 'o'; break;
-            case 'r': break;
-            default:
-                if (to_int(in.number_at(in.variable(1).var_cell)) != m - '0') return false;
-                break;
-        }
-    }
+    for (int i = 0; i < line.modifier_count; ++i)
+        if (apply_modifier(in, line.modifiers[i]) == Modifier::fails) return false;
     return true;
 }
 

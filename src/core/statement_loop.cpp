@@ -31,30 +31,12 @@ enum class Head { run, skip };
 
 // Modifier letters after the op code; the first failing test skips the line.
 Head read_modifiers(Interpreter& in) {
-    for (;;) {
-        uint8_t c = lower(*in.scan);
-        switch (c) {
-            case 'y': if (!in.match_flag) return Head::skip; break;
-            case 'n': if (in.match_flag) return Head::skip; break;
-            case 'c': if (!in.condition_flag) return Head::skip; break;
-            case 'e': if (!in.error_flag) return Head::skip; break;
-            case 'h': in.head.hold_flag = true; break;
-            case 'j': in.head.j_flag = true; break;
-            case 's': in.head.s_flag = true; break;
-            case 'x': in.head.x_flag = true; break;
-            case 'p': in.head.p_flag = true; break;
-            case 'v': in.head.v_flag = true; break;
-            case 'i': in.file_direction = 'i'; break;
-            case 'o': in.file_direction = 'o'; break;
-            case 'r': break;
-            default:
-                if (c >= '0' && c <= '9') {
-                    if (to_int(in.number_at(in.variable(1).var_cell)) != c - '0') return Head::skip;
-                    break;
-                }
-                return Head::run;
+    for (;; ++in.scan) {
+        switch (apply_modifier(in, lower(*in.scan))) {
+            case Modifier::passes: break;
+            case Modifier::fails: return Head::skip;
+            case Modifier::none: return Head::run;
         }
-        ++in.scan;
     }
 }
 
@@ -135,6 +117,29 @@ void run_line(Interpreter& in) {
 }
 
 }  // namespace
+
+Modifier apply_modifier(Interpreter& in, uint8_t letter) {
+    switch (letter) {
+        case 'y': return in.match_flag ? Modifier::passes : Modifier::fails;
+        case 'n': return in.match_flag ? Modifier::fails : Modifier::passes;
+        case 'c': return in.condition_flag ? Modifier::passes : Modifier::fails;
+        case 'e': return in.error_flag ? Modifier::passes : Modifier::fails;
+        case 'h': in.head.hold_flag = true; break;
+        case 'j': in.head.j_flag = true; break;
+        case 's': in.head.s_flag = true; break;
+        case 'x': in.head.x_flag = true; break;
+        case 'p': in.head.p_flag = true; break;
+        case 'v': in.head.v_flag = true; break;
+        case 'i': in.file_direction = 'i'; break;
+        case 'o': in.file_direction = 'o'; break;
+        case 'r': break;
+        default:
+            if (letter < '0' || letter > '9') return Modifier::none;
+            // A digit compares %a, the attempt count.
+            return to_int(in.number_at(in.variable(1).var_cell)) == letter - '0' ? Modifier::passes : Modifier::fails;
+    }
+    return Modifier::passes;
+}
 
 void fetch_line(Interpreter& in) {
     if (in.next_line >= in.program_length) {

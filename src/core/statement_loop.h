@@ -9,6 +9,12 @@ inline void skip_blanks(Interpreter& in) {
     while (*in.scan == ' ') ++in.scan;
 }
 [[noreturn]] void statement_loop(Interpreter& in);
+
+// One modifier letter of a statement head (lower case): a test that passes
+// or fails (Y N C E and the digits), a flag it sets, or no modifier at all.
+enum class Modifier { passes, fails, none };
+Modifier apply_modifier(Interpreter& in, uint8_t letter);
+
 // Counts one statement against the --max-statements budget.
 [[noreturn]] void statement_budget_used_up(Interpreter& in);
 inline void count_statement(Interpreter& in) {
