@@ -34,13 +34,17 @@ void report_error(Interpreter& in, ErrorCode code) {
     put_string(in, " in following line:  ");
     put_char(in, 13);
     put_string(in, reinterpret_cast<const char*>(in.line_buffer()));
+    ask_to_go_on(in);
+    *in.scan = 0;
+}
+
+void ask_to_go_on(Interpreter& in) {
     put_char(in, 13);
     put_string(in, "Press Ctrl-C to stop program,");
     put_char(in, 13);
     put_string(in, "or press any other key to go on.");
     if (read_key(in) == 3) stop_program(in);
     put_char(in, 13);
-    *in.scan = 0;
 }
 
 void stop_program(Interpreter& in) { in.machine.exit(0); }

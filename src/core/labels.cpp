@@ -281,12 +281,7 @@ void label_not_found(Interpreter& in) {
     put_char(in, 13);
     put_string(in, "This label is not found: ");
     put_string(in, label);
-    put_char(in, 13);
-    put_string(in, "Press Ctrl-C to stop program,");
-    put_char(in, 13);
-    put_string(in, "or press any other key to go on.");
-    if (read_key(in) == 3) stop_program(in);
-    put_char(in, 13);
+    ask_to_go_on(in);
     in.end_of_text = false;
     in.next_line = in.resume_line;
 }
