@@ -24,7 +24,7 @@ constexpr uint64_t kInstructionsPerTick = Cpu::kInstructionBudget / (60 * 18);
 constexpr uint8_t kAddressSizePrefix = 0x67;
 constexpr uint8_t kRepPrefixes[] = {0xF2, 0xF3};
 constexpr uint8_t kOtherPrefixes[] = {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x66, 0xF0};
-constexpr int kLongestPrefixRun = 14;
+constexpr int kLongestPrefixRun = 15;  // an instruction holds 15 bytes at most, its opcode among them
 
 bool contains(const uint8_t* first, const uint8_t* last, uint8_t value) { return std::find(first, last, value) != last; }
 
@@ -93,27 +93,28 @@ struct CpuCallbacks {
     // Before each instruction: what an 8086 routine cannot do and the
     // emulator would not interrupt. A string instruction repeated with a
     // 32-bit count runs inside one step for up to 2^32 rounds, and
-    // protected mode changes how addresses are formed.
+    // protected mode changes how addresses are formed. A run of prefixes
+    // longer than any instruction may be (15 bytes) is refused as a later
+    // processor refuses it; the emulator would write its decoding of them
+    // past the end of its own buffers.
     static int check(x86emu_t* emu) {
         const bool protected_mode = (emu->x86.R_CR0 & 1) != 0;
-        if (!protected_mode && emu->x86.R_ECX <= 0xFFFF) return 0;
-        bool wide_repeat = false;
-        if (!protected_mode) {
-            const Memory& memory = cpu(emu).machine_.memory;
-            bool repeat = false, wide = false;
-            for (int i = 0; i < kLongestPrefixRun; ++i) {
-                const uint8_t code = memory.read_linear(emu->x86.R_CS_BASE + ((emu->x86.R_IP + i) & 0xFFFF));
-                if (code == kAddressSizePrefix) {
-                    wide = true;
-                } else if (contains(std::begin(kRepPrefixes), std::end(kRepPrefixes), code)) {
-                    repeat = true;
-                } else if (!contains(std::begin(kOtherPrefixes), std::end(kOtherPrefixes), code)) {
-                    break;
-                }
+        const Memory& memory = cpu(emu).machine_.memory;
+        bool repeat = false, wide = false;
+        int prefixes = 0;
+        for (; prefixes < kLongestPrefixRun; ++prefixes) {
+            const uint8_t code = memory.read_linear(emu->x86.R_CS_BASE + ((emu->x86.R_IP + prefixes) & 0xFFFF));
+            if (code == kAddressSizePrefix) {
+                wide = true;
+            } else if (contains(std::begin(kRepPrefixes), std::end(kRepPrefixes), code)) {
+                repeat = true;
+            } else if (!contains(std::begin(kOtherPrefixes), std::end(kOtherPrefixes), code)) {
+                break;
             }
-            wide_repeat = repeat && wide;
         }
-        if (!protected_mode && !wide_repeat) return 0;
+        const bool too_long = prefixes == kLongestPrefixRun;
+        const bool wide_repeat = repeat && wide && emu->x86.R_ECX > 0xFFFF;
+        if (!protected_mode && !wide_repeat && !too_long) return 0;
         cpu(emu).stop(FarCallResult{CpuStop::invalid_instruction, emu->x86.R_CS, emu->x86.R_IP, 0x06});
         return 1;
     }

@@ -62,6 +62,16 @@ TEST_F(CpuTest, ACallEndsAtItsFarReturnOrWithTheReasonItStopped) {
         // A count of 2^31 in one string instruction: stopped before it runs.
         {"mov ecx,0x7fffffff; a32 rep stosb", {0x66, 0xB9, 0xFF, 0xFF, 0xFF, 0x7F, 0x67, 0xF3, 0xAA},
          CpuStop::invalid_instruction, 6},
+        // Prefixes enough for an instruction longer than 15 bytes.
+        {"60 x rep; nop", [] {
+             std::vector<uint8_t> code(60, 0xF3);
+             code.push_back(0x90);
+             return code;
+         }(),
+         CpuStop::invalid_instruction, 0},
+        {"14 x es:; nop; retf (15 bytes)",
+         {0x26, 0x26, 0x26, 0x26, 0x26, 0x26, 0x26, 0x26, 0x26, 0x26, 0x26, 0x26, 0x26, 0x26, 0x90, 0xCB},
+         CpuStop::returned, 0},
         // Protected mode is beyond an 8086 routine.
         {"mov eax,cr0; or al,1; mov cr0,eax; retf", {0x0F, 0x20, 0xC0, 0x0C, 0x01, 0x0F, 0x22, 0xC0, 0xCB},
          CpuStop::invalid_instruction, 8},
