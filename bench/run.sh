@@ -2,14 +2,15 @@
 # Statement-loop benchmarks: runs each program in bench/programs headless,
 # reports statements per second, and runs the numeric loop in Lua 5.4 and
 # CPython for comparison (installing them from Debian when missing).
-# Usage: bench/run.sh [BUILD_DIR]     (default: build-release, built here)
+# Usage: [ROUNDS=N] bench/run.sh [BUILD_DIR]   (default: build-release, built or updated here)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-release}
-if [ ! -x "$build/lectern" ]; then
+# Built (or brought up to date) every time, so that no stale binary is timed.
+if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLECTERN_TESTS=OFF >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target lectern pixtool >/dev/null
 fi
+cmake --build "$build" -j"$(nproc)" --target lectern pixtool >/dev/null 2>&1
 missing=()
 command -v lua5.4 >/dev/null || missing+=(lua5.4)
 command -v python3 >/dev/null || missing+=(python3)
@@ -21,12 +22,20 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-seconds() {  # run a command, print its wall time in seconds
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
+# Each program runs ROUNDS times (default 3) and its best wall time counts,
+# lectern's and the other interpreters' alike, so that a moment's load on
+# the machine does not decide a comparison.
+rounds=${ROUNDS:-3}
+seconds() {  # run a command, print its best wall time in seconds
+  local start end t best=""
+  for ((i = 0; i < rounds; i++)); do
+    start=$(date +%s.%N)
+    "$@" >/dev/null
+    end=$(date +%s.%N)
+    t=$(echo "$end - $start" | bc -l)
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+  done
+  echo "$best"
 }
 
 # name : statements executed
