@@ -5,7 +5,7 @@
 #include "host/audio_out.h"
 
 #ifdef LECTERN_HAVE_SDL2
-#include <SDL.h>
+#include "host/sdl_api.h"
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -62,8 +62,9 @@ struct AudioOut::Device {
     }
 
     bool open() {
+        if (sdl_api() == nullptr) return false;
         QuietStandardError quiet;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        if (sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         SDL_AudioSpec wanted{};
         wanted.freq = kWantedRateHz;
         wanted.format = AUDIO_S16SYS;
@@ -73,28 +74,28 @@ struct AudioOut::Device {
         wanted.userdata = this;
         SDL_AudioSpec got{};
         // Any rate will do; the format and the single channel are fixed.
-        id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got,
+        id = sdl().OpenAudioDevice(nullptr, 0, &wanted, &got,
                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
         if (id == 0) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            sdl().QuitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
         wave = SquareWave(unsigned(got.freq));
-        SDL_PauseAudioDevice(id, 0);
+        sdl().PauseAudioDevice(id, 0);
         return true;
     }
 
     void set_frequency(double frequency_hz) {
-        SDL_LockAudioDevice(id);
+        sdl().LockAudioDevice(id);
         wave.set_frequency(frequency_hz);
-        SDL_UnlockAudioDevice(id);
+        sdl().UnlockAudioDevice(id);
     }
 
     ~Device() {
         if (id == 0) return;
         QuietStandardError quiet;
-        SDL_CloseAudioDevice(id);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl().CloseAudioDevice(id);
+        sdl().QuitSubSystem(SDL_INIT_AUDIO);
     }
 };
 

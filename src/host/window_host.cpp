@@ -1,7 +1,7 @@
 #if LECTERN_HAVE_SDL2
 #include "host/window_host.h"
 
-#include <SDL.h>
+#include "host/sdl_api.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -99,32 +99,32 @@ bool WindowHost::open(Machine& machine) {
     // The largest whole multiple of 640 x 480 that leaves room on the desktop.
     int scale = 1;
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+    if (sdl().GetDisplayUsableBounds(0, &usable) == 0)
         while (640 * (scale + 1) <= usable.w * 9 / 10 && 480 * (scale + 1) <= usable.h * 9 / 10) ++scale;
     const std::string title = title_.empty() ? std::string("lectern") : title_ + " - lectern";
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
+    window_ = sdl().CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
                                480 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) {
-        std::fprintf(stderr, "lectern: cannot open a window: %s\n", SDL_GetError());
+        std::fprintf(stderr, "lectern: cannot open a window: %s\n", sdl().GetError());
         machine.exit(2);
     }
-    SDL_SetWindowMinimumSize(window_, kBaseWidth, kBaseHeight);
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    sdl().SetWindowMinimumSize(window_, kBaseWidth, kBaseHeight);
+    renderer_ = sdl().CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) renderer_ = sdl().CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ == nullptr) {
-        std::fprintf(stderr, "lectern: cannot draw in the window: %s\n", SDL_GetError());
+        std::fprintf(stderr, "lectern: cannot draw in the window: %s\n", sdl().GetError());
         machine.exit(2);
     }
-    SDL_StartTextInput();
+    sdl().StartTextInput();
     return true;
 }
 
 void WindowHost::close_window() {
-    if (box_texture_) SDL_DestroyTexture(box_texture_);
-    if (scaled_texture_) SDL_DestroyTexture(scaled_texture_);
-    if (frame_texture_) SDL_DestroyTexture(frame_texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    if (box_texture_) sdl().DestroyTexture(box_texture_);
+    if (scaled_texture_) sdl().DestroyTexture(scaled_texture_);
+    if (frame_texture_) sdl().DestroyTexture(frame_texture_);
+    if (renderer_) sdl().DestroyRenderer(renderer_);
+    if (window_) sdl().DestroyWindow(window_);
     box_texture_ = scaled_texture_ = frame_texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
@@ -171,8 +171,8 @@ void WindowHost::draw_cursor(const Machine& machine, const Box& box) const {
     const int bottom = box.y + int((cursor.row + double(last + 1) / lines) * cell_h);
     const SDL_Rect rect{box.x + int(cursor.column * cell_w), top, int(cell_w + 0.5), std::max(1, bottom - top)};
     const uint32_t colour = video.colour_rgb(video.cell_attr(cursor.row, cursor.column) & 0x0F);
-    SDL_SetRenderDrawColor(renderer_, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour), 255);
-    SDL_RenderFillRect(renderer_, &rect);
+    sdl().SetRenderDrawColor(renderer_, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour), 255);
+    sdl().RenderFillRect(renderer_, &rect);
 }
 
 void WindowHost::upload(const Frame& frame, const Box& box) {
@@ -180,37 +180,37 @@ void WindowHost::upload(const Frame& frame, const Box& box) {
     // then smooth only the last, fractional step to the 4:3 box.
     const int kx = std::max(1, box.w / frame.width), ky = std::max(1, box.h / frame.height);
     if (frame_texture_ == nullptr || frame_w_ != frame.width || frame_h_ != frame.height) {
-        if (frame_texture_) SDL_DestroyTexture(frame_texture_);
-        frame_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+        if (frame_texture_) sdl().DestroyTexture(frame_texture_);
+        frame_texture_ = sdl().CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                            frame.width, frame.height);
-        SDL_SetTextureScaleMode(frame_texture_, SDL_ScaleModeNearest);
+        sdl().SetTextureScaleMode(frame_texture_, SDL_ScaleModeNearest);
         frame_w_ = frame.width;
         frame_h_ = frame.height;
     }
     if (scaled_texture_ == nullptr || scaled_w_ != frame.width * kx || scaled_h_ != frame.height * ky) {
-        if (scaled_texture_) SDL_DestroyTexture(scaled_texture_);
+        if (scaled_texture_) sdl().DestroyTexture(scaled_texture_);
         scaled_w_ = frame.width * kx;
         scaled_h_ = frame.height * ky;
-        scaled_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+        scaled_texture_ = sdl().CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
                                             scaled_w_, scaled_h_);
-        SDL_SetTextureScaleMode(scaled_texture_, SDL_ScaleModeLinear);
+        sdl().SetTextureScaleMode(scaled_texture_, SDL_ScaleModeLinear);
     }
     // The finished picture at the box's size, so that a cursor blink only
     // copies it.
     if (box_texture_ == nullptr || box_w_ != box.w || box_h_ != box.h) {
-        if (box_texture_) SDL_DestroyTexture(box_texture_);
+        if (box_texture_) sdl().DestroyTexture(box_texture_);
         box_w_ = box.w;
         box_h_ = box.h;
-        box_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+        box_texture_ = sdl().CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
                                          std::max(1, box.w), std::max(1, box.h));
-        SDL_SetTextureScaleMode(box_texture_, SDL_ScaleModeNearest);
+        sdl().SetTextureScaleMode(box_texture_, SDL_ScaleModeNearest);
     }
-    SDL_UpdateTexture(frame_texture_, nullptr, frame.rgb.data(), frame.width * 3);
-    if (scaled_texture_ && box_texture_ && SDL_SetRenderTarget(renderer_, scaled_texture_) == 0) {
-        SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
-        SDL_SetRenderTarget(renderer_, box_texture_);
-        SDL_RenderCopy(renderer_, scaled_texture_, nullptr, nullptr);
-        SDL_SetRenderTarget(renderer_, nullptr);
+    sdl().UpdateTexture(frame_texture_, nullptr, frame.rgb.data(), frame.width * 3);
+    if (scaled_texture_ && box_texture_ && sdl().SetRenderTarget(renderer_, scaled_texture_) == 0) {
+        sdl().RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
+        sdl().SetRenderTarget(renderer_, box_texture_);
+        sdl().RenderCopy(renderer_, scaled_texture_, nullptr, nullptr);
+        sdl().SetRenderTarget(renderer_, nullptr);
     }
 }
 
@@ -221,7 +221,7 @@ void WindowHost::present(Machine& machine, bool force) {
     const bool due = force || dirty_ || now_ms >= last_present_ms_ + kFrameMs;
     if (!due && cursor == shown_cursor_) return;
     int out_w = 0, out_h = 0;
-    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    sdl().GetRendererOutputSize(renderer_, &out_w, &out_h);
     const Box box = picture_box(out_w, out_h);
     bool redraw = force || dirty_ || cursor != shown_cursor_;
     if (due && display_changed(machine)) {
@@ -239,12 +239,12 @@ void WindowHost::present(Machine& machine, bool force) {
     if (!redraw || shown_.width <= 0) return;
     dirty_ = false;
     shown_cursor_ = cursor;
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    sdl().SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    sdl().RenderClear(renderer_);
     const SDL_Rect dest{box.x, box.y, box.w, box.h};
-    SDL_RenderCopy(renderer_, box_texture_ ? box_texture_ : frame_texture_, nullptr, &dest);
+    sdl().RenderCopy(renderer_, box_texture_ ? box_texture_ : frame_texture_, nullptr, &dest);
     if (cursor) draw_cursor(machine, box);
-    SDL_RenderPresent(renderer_);
+    sdl().RenderPresent(renderer_);
 }
 
 void WindowHost::handle(Machine& machine, const SDL_Event& event) {
@@ -292,12 +292,12 @@ void WindowHost::wait(Machine& machine, std::optional<uint64_t> deadline_ms) {
     }
     if (auto due = feed_.script_due_ms(); due && (!wake_ms || *due < *wake_ms)) wake_ms = due;
     SDL_Event event;
-    const bool got = wake_ms ? SDL_WaitEventTimeout(&event, int(std::min<uint64_t>(
+    const bool got = wake_ms ? sdl().WaitEventTimeout(&event, int(std::min<uint64_t>(
                                    *wake_ms > now_ms ? *wake_ms - now_ms : 0, 60'000)))
-                             : SDL_WaitEvent(&event);
+                             : sdl().WaitEvent(&event);
     if (got) {
         handle(machine, event);
-        while (SDL_PollEvent(&event)) handle(machine, event);
+        while (sdl().PollEvent(&event)) handle(machine, event);
     }
     feed_.deliver(machine, true);
     if (machine.keyboard.empty()) present(machine, false);
@@ -306,7 +306,7 @@ void WindowHost::wait(Machine& machine, std::optional<uint64_t> deadline_ms) {
 void WindowHost::pump(Machine& machine) {
     if (!open(machine)) return;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handle(machine, event);
+    while (sdl().PollEvent(&event)) handle(machine, event);
     feed_.deliver(machine, false);
     present(machine, false);
 }
@@ -319,10 +319,10 @@ void WindowHost::finish(Machine& machine, int) {
         // As on a PC after the program ends, the last screen stays; the
         // window closes at a key or its close button.
         present(machine, true);
-        SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);  // keys typed while it ran
+        sdl().FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);  // keys typed while it ran
         any_key_ = false;
         SDL_Event event;
-        while (!any_key_ && SDL_WaitEvent(&event)) {
+        while (!any_key_ && sdl().WaitEvent(&event)) {
             if (event.type == SDL_KEYDOWN || event.type == SDL_QUIT || event.type == SDL_MOUSEBUTTONDOWN) break;
             if (event.type == SDL_WINDOWEVENT) present(machine, true);
         }
@@ -330,7 +330,7 @@ void WindowHost::finish(Machine& machine, int) {
     close_window();
     // The speaker has let go of the sound device by now: all of SDL can go,
     // and with it what SDL keeps open (its D-Bus connection among them).
-    SDL_Quit();
+    sdl().Quit();
     std::fflush(stdout);
     write_dumps(machine, out_);
 }
@@ -346,16 +346,20 @@ std::unique_ptr<Host> make_window_host(KeyScript script, OutputOptions out, std:
         const char* value = std::getenv(name);
         return value != nullptr && *value != '\0';
     };
+    if (sdl_api() == nullptr) {
+        *error = "cannot open a window: the SDL2 library (libSDL2-2.0.so.0) cannot be loaded";
+        return nullptr;
+    }
     if (!named("SDL_VIDEODRIVER")) {
         if (!named("DISPLAY") && !named("WAYLAND_DISPLAY")) {
             *error = "cannot open a window: no display server (DISPLAY and WAYLAND_DISPLAY are not set)";
             return nullptr;
         }
         // Asking Wayland with no WAYLAND_DISPLAY only prints complaints.
-        if (!named("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        if (!named("WAYLAND_DISPLAY")) sdl().SetHint(SDL_HINT_VIDEODRIVER, "x11");
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        *error = std::string("cannot open a window: ") + SDL_GetError();
+    if (sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *error = std::string("cannot open a window: ") + sdl().GetError();
         return nullptr;
     }
     return std::make_unique<WindowHost>(std::move(script), std::move(out), std::move(lesson));
