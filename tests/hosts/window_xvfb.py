@@ -241,8 +241,10 @@ def main():
     # for leaks in every other test; here it does not.
     os.environ["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
     if "LECTERN_TEST_XVFB" not in os.environ:
-        # Again, on a private X server of its own.
-        command = ["xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -nolisten tcp",
+        # Again, on a private X server of its own. Without -noreset the
+        # server resets whenever its last client leaves, and a lesson that
+        # connects during the reset finds no display.
+        command = ["xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -nolisten tcp -noreset",
                    sys.executable, os.path.abspath(__file__)] + sys.argv[1:]
         try:
             return subprocess.run(command, env=dict(os.environ, LECTERN_TEST_XVFB="1"), timeout=300).returncode
