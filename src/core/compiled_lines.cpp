@@ -201,31 +201,14 @@ void fill_line_buffer(Interpreter& in) {
     buffer[length + 1] = 0;
 }
 
-void compile_line(Interpreter& in, uint16_t offset) {
-    if (!in.compiled) return;
-    const uint16_t segment = in.program_segment;
-    CompiledLine& slot = *in.compiled->slot(segment, offset);
-    const uint64_t generation = in.machine.memory.generation();
-    if (slot.kind != Kind::empty && slot.segment == segment && slot.offset == offset &&
-        slot.decoded_generation == generation && slot.decoded_write_backs == in.write_backs)
-        return;  // nothing can have changed the text since it was decoded
-    const uint8_t* text = in.program_text();
-    uint32_t length = in.program_length;
-    if (offset >= length) return;
-    uint32_t end = offset;
-    while (end < length && text[end] >= 32) ++end;
-    uint32_t next = end + 2;
-    while (next < length && text[next] < 32) ++next;
-    if (next > length) next = length;
-    uint32_t span = next - offset;
-    if (span > uint32_t(kSpanMax)) return;
-    if (slot.kind != Kind::empty && slot.segment == segment && slot.offset == offset && slot.span == span &&
-        same_bytes(slot.text, text + offset, span)) {
-        slot.decoded_generation = generation;  // already decoded (or known to be uncachable) for these bytes
-        slot.decoded_write_backs = in.write_backs;
-        return;
-    }
+namespace {
 
+// Fills `slot` afresh from the line at `offset`, which runs to `end` and is
+// followed by the next line at `next`.
+void decode_slot(Interpreter& in, CompiledLine& slot, uint16_t offset, uint32_t end, uint32_t next) {
+    const uint16_t segment = in.program_segment;
+    const uint8_t* text = in.program_text();
+    const uint32_t span = next - offset;
     slot = CompiledLine{};
     slot.segment = segment;
     slot.offset = offset;
@@ -243,19 +226,43 @@ void compile_line(Interpreter& in, uint16_t offset) {
         uncachable.offset = slot.offset;
         uncachable.span = slot.span;
         std::memcpy(uncachable.text, slot.text, span);
-        uncachable.decoded_generation = generation;
-        uncachable.decoded_write_backs = in.write_backs;
         slot = uncachable;
         return;
     }
     slot.head.op_code = slot.kind == Kind::jump ? 'j' : 'c';
-    slot.decoded_generation = generation;
-    slot.decoded_write_backs = in.write_backs;
     Code* codes[kAssignmentsMax + 1];
     int n = 0;
     if (slot.has_condition) codes[n++] = &slot.condition;
     for (int i = 0; i < slot.assignment_count; ++i) codes[n++] = &slot.assignments[i].code;
     for (int i = 0; i < n; ++i) codes[i]->evaluate = choose_evaluator(slot.code + codes[i]->start, codes[i]->count);
+}
+
+}  // namespace
+
+void compile_line(Interpreter& in, uint16_t offset) {
+    if (!in.compiled) return;
+    const uint16_t segment = in.program_segment;
+    CompiledLine& slot = *in.compiled->slot(segment, offset);
+    const uint64_t generation = in.machine.memory.generation();
+    const bool same_line = slot.kind != Kind::empty && slot.segment == segment && slot.offset == offset;
+    if (same_line && slot.decoded_generation == generation && slot.decoded_write_backs == in.write_backs)
+        return;  // nothing can have changed the text since it was decoded
+    const uint8_t* text = in.program_text();
+    uint32_t length = in.program_length;
+    if (offset >= length) return;
+    uint32_t end = offset;
+    while (end < length && text[end] >= 32) ++end;
+    uint32_t next = end + 2;
+    while (next < length && text[next] < 32) ++next;
+    if (next > length) next = length;
+    uint32_t span = next - offset;
+    if (span > uint32_t(kSpanMax)) return;
+    // A slot already decoded (or known to be uncachable) for these bytes
+    // stays as it is.
+    if (!same_line || slot.span != span || !same_bytes(slot.text, text + offset, span))
+        decode_slot(in, slot, offset, end, next);
+    slot.decoded_generation = generation;
+    slot.decoded_write_backs = in.write_backs;
 }
 
 }  // namespace lectern
