@@ -22,7 +22,6 @@ std::string read_label(const uint8_t*& p) {
     return name;
 }
 
-bool is_modifier(uint8_t c) { return c != 0 && (is_digit(c) || std::strchr("yncehjsxpvior", lower(c))); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/compiled_line.h"
+#include "core/op_codes.h"
 #include "values/functions.h"
 #include "values/values.h"
 
@@ -223,9 +224,7 @@ bool decode(Interpreter& in, CompiledLine& line, const uint8_t* text) {
     ++p;
     for (;;) {
         uint8_t m = lower(*p);
-        bool known = m == 'y' || m == 'n' || m == 'c' || m == 'e' || m == 'h' || m == 'j' || m == 's' || m == 'x' ||
-                     m == 'p' || m == 'v' || m == 'i' || m == 'o' || m == 'r' || is_digit(m);
-        if (!known) break;
+        if (!is_modifier(m)) break;
         if (line.modifier_count >= kModifiersMax) return false;
         line.modifiers[line.modifier_count++] = m;
         ++p;

@@ -1,5 +1,7 @@
 #include "core/op_codes.h"
 
+#include <cstring>
+
 #include "core/labels.h"
 #include "core/program_statements.h"
 #include "files/file_statement.h"
@@ -54,5 +56,11 @@ constexpr Table kTable;
 }  // namespace
 
 StatementHandler statement_handler(uint8_t op_code) { return op_code < 128 ? kTable.handlers[op_code] : nullptr; }
+
+bool is_modifier(uint8_t c) {
+    if (c >= '0' && c <= '9') return true;
+    const uint8_t letter = (c >= 'A' && c <= 'Z') ? uint8_t(c | 0x20) : c;
+    return letter != 0 && std::strchr("yncehjsxpvior", letter) != nullptr;
+}
 
 }  // namespace lectern

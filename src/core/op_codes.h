@@ -11,4 +11,8 @@ using StatementHandler = void (*)(Interpreter&);
 // is no statement ("op code error").
 StatementHandler statement_handler(uint8_t op_code);
 
+// Whether a character may stand among the modifiers after an op code (in
+// either case): Y N C E H J S X P V I O R and the digits.
+bool is_modifier(uint8_t c);
+
 }  // namespace lectern

@@ -31,9 +31,6 @@ bool is_common_letter(uint8_t c) { return c != 0 && std::strchr(" etaoinsrhldu",
 inline uint8_t lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? uint8_t(c | 0x20) : c; }
 inline bool is_alnum(uint8_t c) { return (c >= '0' && c <= '9') || (lower(c) >= 'a' && lower(c) <= 'z'); }
 
-bool is_modifier(uint8_t c) {
-    return c != 0 && ((c >= '0' && c <= '9') || std::strchr("yncehjsxpvior", lower(c)));
-}
 
 // Whether the line at `at` opens with a label or an op code, modifiers and
 // then the colon or a condition.

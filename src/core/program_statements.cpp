@@ -115,7 +115,7 @@ void problem_statement(Interpreter& in) {
             case 's': o.strip_blanks = true; break;
             case 't': {
                 int n = read_int_argument(in);
-                o.time_limit = n < 1 ? 1000000u : uint32_t(n) * 182u / 10u;
+                o.time_limit = n < 1 ? kNoTimeLimit : uint32_t(n) * 182u / 10u;
                 break;
             }
             case 'u': o.uppercase_answers = true; break;
