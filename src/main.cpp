@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/checker.h"
+#include "authoring/checker.h"
 #include "core/interpreter.h"
 #include "core/startup.h"
-#include "core/trace.h"
+#include "authoring/trace.h"
 #include "host/audio_out.h"
 #include "host/cp437.h"
 #include "host/headless.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/pix_key.h"
-#include "core/pix_key_finder.h"
+#include "authoring/pix_key_finder.h"
 
 namespace {
 

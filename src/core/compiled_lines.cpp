@@ -5,7 +5,7 @@
 
 #include "core/compiled_line.h"
 #include "core/statement_loop.h"
-#include "core/trace.h"
+#include "authoring/trace.h"
 #include "values/values.h"
 
 namespace lectern {

@@ -1,6 +1,6 @@
 #include "core/errors.h"
 
-#include "core/trace.h"
+#include "authoring/trace.h"
 #include "screen/keyboard.h"
 #include "screen/output.h"
 

@@ -7,7 +7,7 @@
 #include "core/loading.h"
 #include "core/running_program.h"
 #include "core/statement_loop.h"
-#include "core/trace.h"
+#include "authoring/trace.h"
 #include "screen/keyboard.h"
 #include "screen/output.h"
 #include "values/evaluator.h"

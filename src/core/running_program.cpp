@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "core/plausible_text.h"
-#include "core/trace.h"
+#include "authoring/plausible_text.h"
+#include "authoring/trace.h"
 
 namespace lectern {
 

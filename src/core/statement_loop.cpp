@@ -7,7 +7,7 @@
 #include "core/errors.h"
 #include "core/labels.h"
 #include "core/op_codes.h"
-#include "core/trace.h"
+#include "authoring/trace.h"
 #include "values/evaluator.h"
 #include "values/values.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/check_lines.h"
-#include "core/check_statement.h"
+#include "authoring/check_lines.h"
+#include "authoring/check_statement.h"
 
 namespace lectern {
 namespace {

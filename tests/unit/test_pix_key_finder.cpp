@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/pix_key.h"
-#include "core/pix_key_finder.h"
-#include "core/plausible_text.h"
+#include "authoring/pix_key_finder.h"
+#include "authoring/plausible_text.h"
 
 namespace lectern {
 namespace {

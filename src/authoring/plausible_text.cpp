@@ -1,4 +1,4 @@
-#include "core/plausible_text.h"
+#include "authoring/plausible_text.h"
 
 #include <cstring>
 

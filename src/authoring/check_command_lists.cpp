@@ -11,7 +11,7 @@
 // so one pass over the text meets every error the list can reach.
 #include <cstring>
 
-#include "core/check_line_reader.h"
+#include "authoring/check_line_reader.h"
 
 namespace lectern::checking {
 

@@ -1,4 +1,4 @@
-#include "core/check_lines.h"
+#include "authoring/check_lines.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "core/trace.h"
+#include "authoring/trace.h"
 
 #include <cstring>
 

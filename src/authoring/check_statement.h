@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/check_expression.h"
+#include "authoring/check_expression.h"
 
 namespace lectern {
 

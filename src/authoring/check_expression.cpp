@@ -1,4 +1,4 @@
-#include "core/check_expression.h"
+#include "authoring/check_expression.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "core/checker.h"
+#include "authoring/checker.h"
 
 #include <algorithm>
 #include <deque>
@@ -8,11 +8,11 @@
 #include <optional>
 #include <set>
 
-#include "core/check_lines.h"
-#include "core/check_statement.h"
+#include "authoring/check_lines.h"
+#include "authoring/check_statement.h"
 #include "core/loading.h"
 #include "core/pix_key.h"
-#include "core/plausible_text.h"
+#include "authoring/plausible_text.h"
 #include "core/running_program.h"
 #include "core/startup.h"
 

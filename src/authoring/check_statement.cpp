@@ -1,8 +1,8 @@
-#include "core/check_statement.h"
+#include "authoring/check_statement.h"
 
 #include <cstring>
 
-#include "core/check_line_reader.h"
+#include "authoring/check_line_reader.h"
 #include "core/op_codes.h"
 
 namespace lectern {

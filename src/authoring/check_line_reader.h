@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/check_expression.h"
-#include "core/check_statement.h"
+#include "authoring/check_expression.h"
+#include "authoring/check_statement.h"
 #include "core/errors.h"
 
 namespace lectern::checking {

@@ -4,7 +4,7 @@
 // kind a variable has by then are matters of the run; the two system
 // variables are the exception, as %a is always a number and %b always the
 // answer's string.
-#include "core/check_line_reader.h"
+#include "authoring/check_line_reader.h"
 
 namespace lectern::checking {
 
