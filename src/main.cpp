@@ -44,7 +44,8 @@ constexpr const char* kUsage =
     "  --max-statements=N     end the run after N statements\n"
     "  --trace=PATH           write each statement run to PATH (- for standard error)\n"
     "  --check                run nothing; list what would fail in NAME and its modules\n"
-    "  --help, --version\n";
+    "  --help, --version\n"
+    "The lesson language is described in lectern-language(7).\n";
 
 struct CommandLine {
     lectern::MachineConfig machine;
