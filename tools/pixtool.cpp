@@ -108,6 +108,15 @@ bool unscrambles_to_program(std::vector<uint8_t> bytes, const lectern::PixKey& k
     return reads_as_program(bytes);
 }
 
+// Whether the file unscrambled with `key` is mostly plain ASCII text, as
+// lessons are; bytes decoded with a chance key are so only in three of eight.
+bool reads_clearly(std::vector<uint8_t> bytes, uint16_t key) {
+    lectern::unscramble(bytes.data(), uint32_t(bytes.size()), lectern::PixKey{0, key});
+    size_t clear = 0;
+    for (uint8_t c : bytes) clear += (c >= 32 && c < 127) || c == '\r' || c == '\n' || c == '\t';
+    return clear * 4 >= bytes.size() * 3;
+}
+
 // Why the output may not be written, or an empty string.
 std::string output_refusal(const std::string& in_path, const std::string& out_path, bool force) {
     struct stat in_info {
@@ -178,7 +187,7 @@ std::string hex4(unsigned value) {
 
 // findkey: each file's key by trial, then the mask and constant that give
 // all of them. Notes go before the setting, which is the last line.
-int find_keys(const std::vector<std::string>& paths) {
+int find_keys(const std::vector<std::string>& paths, const lectern::PixKey& key_in_force) {
     std::vector<lectern::KeyEquation> equations;
     std::vector<std::string> notes;
     bool all_found = true;
@@ -196,9 +205,21 @@ int find_keys(const std::vector<std::string>& paths) {
             all_found = false;
             continue;
         }
-        // A key is reported only when lectern itself accepts the file with it.
+        std::vector<uint8_t> once = *bytes;
+        lectern::unscramble(once.data(), length, key_in_force);
+        if (unscrambles_to_program(once, key_in_force)) {
+            std::printf("%s: scrambled twice with the key in force; pixtool --force unscramble %s OUT "
+                        "gives it scrambled once\n",
+                        path.c_str(), path.c_str());
+            all_found = false;
+            continue;
+        }
+        // A key is reported only when lectern itself accepts the file with
+        // it, and when it gives readable text: in a short file some key of
+        // the 65,536 puts a statement head at the start of each of a few
+        // lines by chance (a file scrambled twice, for one).
         lectern::KeyGuess guess = lectern::find_key(bytes->data(), length);
-        if (!guess.plausible) {
+        if (!guess.plausible || !reads_clearly(*bytes, guess.key)) {
             std::printf("%s: no key found: none makes it program text\n", path.c_str());
             all_found = false;
             continue;
@@ -250,7 +271,9 @@ int main(int argc, char** argv) {
     if (command == "findkey") {
         if (options.key_setting) return usage_error("findkey finds the key; it takes no --key");
         if (options.positional.size() < 2) return usage_error("findkey takes one or more .PIX files");
-        return find_keys({options.positional.begin() + 1, options.positional.end()});
+        std::string error;
+        const lectern::PixKey key_in_force = lectern::pix_key_from_environment(&error);
+        return find_keys({options.positional.begin() + 1, options.positional.end()}, key_in_force);
     }
     if (command != "scramble" && command != "unscramble") return usage_error("unknown command " + command);
     if (options.positional.size() != 3) return usage_error(command + " takes an input and an output file");
@@ -275,7 +298,9 @@ int main(int argc, char** argv) {
     if (std::string refusal = input_refusal(command, in_path, *bytes, key);
         !refusal.empty() && !options.force)
         return failure(refusal + "; --force " + command + "s it all the same");
-    if (command == "scramble" && !options.keep_line_ends && lectern::use_dos_line_ends(*bytes))
+    // Line ends are a text's: bytes forced through as they are keep theirs.
+    if (command == "scramble" && !options.keep_line_ends && reads_as_program(*bytes) &&
+        lectern::use_dos_line_ends(*bytes))
         std::fprintf(stderr, "pixtool: %s has LF line ends; scrambled with CR LF\n", in_path.c_str());
     auto length = uint32_t(bytes->size());
     if (command == "scramble") {

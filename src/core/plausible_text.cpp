@@ -10,8 +10,8 @@ namespace {
 
 constexpr uint8_t kTab = 9, kLineFeed = 10, kFormFeed = 12, kReturn = 13, kEndOfFile = 26;
 // A program may hold lines without a head (data, a line of binary bytes),
-// but at least one line in this many opens with one.
-constexpr uint32_t kLinesPerHead = 4;
+// but at least every other line opens with one.
+constexpr uint32_t kLinesPerHead = 2;
 
 constexpr int kPrintable = 2;
 constexpr int kCommonLetter = 1;  // blanks and the letters most frequent in European languages

@@ -8,7 +8,7 @@
 
 namespace lectern {
 
-// False only for text that is plainly not a program: fewer than one in four
+// False only for text that is plainly not a program: fewer than half
 // of its non-blank lines (ended by CR, LF or both) opens with a statement
 // head, a label or a continuation colon. Never judged by line length.
 bool looks_like_program(const uint8_t* text, uint32_t length);
