@@ -134,6 +134,7 @@ std::string output_refusal(const std::string& in_path, const std::string& out_pa
 std::string input_refusal(const std::string& command, const std::string& in_path,
                           const std::vector<uint8_t>& bytes, const lectern::PixKey& key) {
     if (bytes.size() < 2) return "";  // too short for the key to change it
+    if (lectern::scrambled_twice(bytes, key)) return in_path + " is scrambled twice with this key already";
     if (command == "scramble") {
         if (reads_as_program(bytes)) return "";
         if (unscrambles_to_program(bytes, key)) return in_path + " is scrambled already";
@@ -199,17 +200,16 @@ int find_keys(const std::vector<std::string>& paths, const lectern::PixKey& key_
             notes.push_back(path + " is too short to be scrambled; it loads with any key");
             continue;
         }
-        if (reads_as_program(*bytes)) {
-            std::printf("%s: plain text, not scrambled: lectern runs it by its file name (lectern %s)\n",
-                        path.c_str(), path.c_str());
+        if (lectern::scrambled_twice(*bytes, key_in_force)) {
+            std::printf(
+                "%s: scrambled twice with the key in force; pixtool --force unscramble %s OUT "
+                "gives it scrambled once\n",
+                path.c_str(), path.c_str());
             all_found = false;
             continue;
         }
-        std::vector<uint8_t> once = *bytes;
-        lectern::unscramble(once.data(), length, key_in_force);
-        if (unscrambles_to_program(once, key_in_force)) {
-            std::printf("%s: scrambled twice with the key in force; pixtool --force unscramble %s OUT "
-                        "gives it scrambled once\n",
+        if (reads_as_program(*bytes)) {
+            std::printf("%s: plain text, not scrambled: lectern runs it by its file name (lectern %s)\n",
                         path.c_str(), path.c_str());
             all_found = false;
             continue;

@@ -139,6 +139,7 @@ bool Checker::add_main(const std::string& argument, std::FILE* out) {
             add_too_long(program.path, program.file_size);
             return true;
         case NamedProgram::Verdict::plain_pix:
+        case NamedProgram::Verdict::twice:
         case NamedProgram::Verdict::wrong_key: {
             // The advice names the file first; the finding names it too.
             std::string advice = named_program_advice(in_, program, argument, capacity_);

@@ -92,6 +92,9 @@ NamedProgram find_named_program(Interpreter& in, const std::string& argument, ui
         // alone keeps the DOS rule that NAME.PIX is scrambled.
         if (scrambled_reads) {
             scrambled = true;
+        } else if (scrambled_twice(bytes, in.pix_key)) {
+            program.verdict = NamedProgram::Verdict::twice;
+            return program;
         } else if (!plain_reads) {
             program.verdict = NamedProgram::Verdict::wrong_key;
             return program;
@@ -152,6 +155,9 @@ std::string named_program_advice(Interpreter& in, const NamedProgram& program, c
         case Verdict::plain_pix:
             return program.path + " is plain text, not scrambled: run it by its file name (lectern " +
                    program.path + ") or scramble it with pixtool";
+        case Verdict::twice:
+            return program.path + " is scrambled twice with this key; pixtool --force unscramble " +
+                   program.path + " ONCE.PIX gives it scrambled once";
         case Verdict::wrong_key:
             return program.path +
                    " does not look like a program scrambled with this key; try: pixtool findkey " +

@@ -20,6 +20,7 @@ struct NamedProgram {
         empty,      // a file of no bytes
         too_long,   // not shorter than the program block
         plain_pix,  // NAME.PIX holds plain text
+        twice,      // scrambled twice with the key in force
         wrong_key,  // neither plain text nor scrambled with the key in force
     };
     Verdict verdict = Verdict::not_found;

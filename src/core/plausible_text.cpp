@@ -93,4 +93,14 @@ int64_t program_text_score(const uint8_t* text, uint32_t length) {
     return score;
 }
 
+bool scrambled_twice(const std::vector<uint8_t>& stored, const PixKey& key) {
+    std::vector<uint8_t> twice = stored;
+    const auto length = uint32_t(twice.size());
+    unscramble(twice.data(), length, key);
+    if (looks_like_program(twice.data(), length)) return false;  // scrambled once
+    unscramble(twice.data(), length, key);
+    return looks_like_program(twice.data(), length) &&
+           program_text_score(twice.data(), length) > program_text_score(stored.data(), length);
+}
+
 }  // namespace lectern

@@ -5,6 +5,9 @@
 // run it, and pixtool's key finder ranks the 65,536 keys by the score.
 #pragma once
 #include <cstdint>
+#include <vector>
+
+#include "core/pix_key.h"
 
 namespace lectern {
 
@@ -17,5 +20,11 @@ bool looks_like_program(const uint8_t* text, uint32_t length);
 // line ends, and lines that begin with a statement head ("T:", "AS:",
 // "J(x>1):") or a label ("*menu").
 int64_t program_text_score(const uint8_t* text, uint32_t length);
+
+// Whether a file was scrambled twice with `key`. Scrambling twice with one
+// key nearly undoes itself: such a file still shows most of its statement
+// heads, but some of its CR LF pairs are broken, which unscrambling it twice
+// mends. A plain text reads better as it is.
+bool scrambled_twice(const std::vector<uint8_t>& stored, const PixKey& key);
 
 }  // namespace lectern

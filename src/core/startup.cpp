@@ -150,6 +150,7 @@ void start_interpreter(Interpreter& in, const StartOptions& options) {
             case NamedProgram::Verdict::too_long:
                 message_and_end(in, "Prog too long\n", advice);
             case NamedProgram::Verdict::plain_pix:
+            case NamedProgram::Verdict::twice:
             case NamedProgram::Verdict::wrong_key:
                 message_and_end(in, "", advice);
         }

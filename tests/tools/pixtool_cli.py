@@ -78,6 +78,7 @@ def main():
             r = pixtool("findkey", *words, cwd=d)
             check(f"findkey {name}", r.returncode == 1 and "LECTERN_PIX_KEY" not in r.stdout, r.stdout)
         check("findkey says plain", "plain text" in pixtool("findkey", "quiz.pil", cwd=d).stdout)
+        check("findkey says twice", "scrambled twice" in pixtool("findkey", "TWICE.PIX", cwd=d).stdout)
         rng = random.Random(14)
         (d / "noise.PIX").write_bytes(bytes(rng.randrange(256) for _ in range(300)))
         r = pixtool("findkey", "noise.PIX", cwd=d)
