@@ -59,9 +59,9 @@ std::string find_on_path(Interpreter& in, const std::string& name, const char* v
         if (rooted) continue;
         std::replace(entry.begin(), entry.end(), '\\', '/');
         const std::string candidate = DosDisk::resolve_inside(entry, name);
-        if (candidate.empty()) continue;
+        if (candidate.empty() || !DosDisk::is_file(candidate)) continue;
         dos.disk().allow_user_path(candidate);
-        if (dos.exists(candidate)) return candidate;
+        return candidate;
     }
     return name;
 }

@@ -34,8 +34,10 @@ std::string stem_of(const std::string& argument) {
 std::string locate(Interpreter& in, const std::string& wanted) {
     Dos& dos = in.machine.dos;
     const std::string path = DosDisk::match_host_path(wanted);
-    dos.disk().allow_user_path(path);
-    if (dos.exists(path)) return path;
+    if (DosDisk::is_file(path) && !Dos::is_device(path)) {
+        dos.disk().allow_user_path(path);
+        return path;
+    }
     const std::string found = find_on_path(in, wanted, "PIPATH");
     return dos.exists(found) ? found : std::string();
 }
@@ -135,8 +137,7 @@ std::string named_program_advice(Interpreter& in, const NamedProgram& program, c
             }
             for (const char* extension : {".pil", ".PIL"}) {
                 const std::string plain = DosDisk::match_host_path(argument + extension);
-                in.machine.dos.disk().allow_user_path(plain);
-                if (in.machine.dos.exists(plain))
+                if (DosDisk::is_file(plain))
                     return advice + "there is " + plain + ": run it by its file name (lectern " + plain + ")";
             }
             return advice +

@@ -90,6 +90,9 @@ Dos::File* Dos::file(int handle) const {
 int Dos::open(const std::string& dos_name, OpenMode mode) {
     const Device device = device_of(dos_name);
     if (device != Device::none) return add_file(new File{-1, device});
+    // The user's own files outside the disk are there to be read: a lesson
+    // that learnt such a name writes nothing through it.
+    if (mode != OpenMode::read && disk_.is_user_path(dos_name)) return -1;
     int flags = O_RDONLY;
     if (mode == OpenMode::write) flags = O_WRONLY;
     if (mode == OpenMode::read_write) flags = O_RDWR;
@@ -108,6 +111,7 @@ int Dos::open(const std::string& dos_name, OpenMode mode) {
 int Dos::create(const std::string& dos_name) {
     const Device device = device_of(dos_name);
     if (device != Device::none) return add_file(new File{-1, device});
+    if (disk_.is_user_path(dos_name)) return -1;
     const int fd = ::open(map_name(dos_name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     return add_file(new File{fd, Device::none});

@@ -165,4 +165,9 @@ std::string DosDisk::match_host_path(const std::string& path) {
     return resolve_components(path[0] == '/' ? "/" : "", parts);
 }
 
+bool DosDisk::is_file(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 }  // namespace lectern

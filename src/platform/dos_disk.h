@@ -31,7 +31,8 @@ class DosDisk {
     std::string host_path(const std::string& dos_name) const;
 
     // The user's own host paths (the program named on the command line,
-    // files found through PIPATH) open as they are, by exactly that name.
+    // files found through PIPATH) open as they are, by exactly that name,
+    // for reading only.
     void allow_user_path(const std::string& path) { user_paths_.insert(path); }
     bool is_user_path(const std::string& path) const { return user_paths_.count(path) != 0; }
 
@@ -41,6 +42,8 @@ class DosDisk {
     // A host path with each component that has no exact match matched
     // ignoring ASCII case (QUIZ.PIX finds quiz.pix); no confinement.
     static std::string match_host_path(const std::string& path);
+    // Whether a host path names a regular file (links followed).
+    static bool is_file(const std::string& path);
 
   private:
     std::map<char, std::string> drives_;  // upper-case letter -> folder as the user gave it

@@ -76,15 +76,22 @@ TEST_F(DosTest, NamesStayInsideTheDrivesFolder) {
         if (created >= 0) dos_services.close(created);
     }
     EXPECT_FALSE(fs::exists(outside / "new.txt"));  // not made through the dangling link
-    std::ifstream secret(outside / "secret.txt");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(secret), {}), "secret");
+    std::ifstream secret_file(outside / "secret.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(secret_file), {}), "secret");
     // ".." at the root stays there: this is C:\QUIZ.PIX.
     EXPECT_EQ(dos_services.map_name("..\\..\\QUIZ.PIX"), host("quiz.pix"));
     EXPECT_TRUE(dos_services.exists("LESSONS\\..\\..\\QUIZ.PIX"));
     EXPECT_TRUE(dos_services.exists("INSIDE.PIX"));  // a link that stays inside works
-    // The user's own paths open as they are.
-    dos_services.disk().allow_user_path((outside / "secret.txt").string());
-    EXPECT_TRUE(dos_services.exists((outside / "secret.txt").string()));
+    // The user's own paths open as they are, for reading only.
+    const std::string secret = (outside / "secret.txt").string();
+    dos_services.disk().allow_user_path(secret);
+    EXPECT_TRUE(dos_services.exists(secret));
+    const int reading = dos_services.open(secret, OpenMode::read);
+    EXPECT_GE(reading, 5);
+    dos_services.close(reading);
+    EXPECT_EQ(dos_services.open(secret, OpenMode::read_write_create), -1);
+    EXPECT_EQ(dos_services.open(secret, OpenMode::append), -1);
+    EXPECT_EQ(dos_services.create(secret), -1);
     fs::remove_all(outside);
 }
 
