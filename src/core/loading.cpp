@@ -24,11 +24,14 @@ bool is_drive(const std::string& text) {
 }
 
 // PIPATH entries are separated by ";" as on DOS or ":" as on Unix; the
-// colon of a drive letter ("C:\LESSONS") separates nothing.
+// colon of a drive letter followed by a slash ("C:\LESSONS") separates
+// nothing.
 std::vector<std::string> path_entries(const std::string& value) {
     std::vector<std::string> entries(1);
-    for (char c : value) {
-        const bool drive_colon = c == ':' && entries.back().size() == 1 && is_drive(entries.back() + ':');
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        const bool drive_colon = c == ':' && entries.back().size() == 1 && is_drive(entries.back() + ':') &&
+                                 i + 1 < value.size() && (value[i + 1] == '\\' || value[i + 1] == '/');
         if (c == ';' || (c == ':' && !drive_colon))
             entries.emplace_back();
         else
