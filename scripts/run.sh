@@ -3,13 +3,17 @@
 #
 #   scripts/run.sh [LESSON] [OPTION...]
 #
-# LESSON is the name of a lesson in examples/ (examples/LESSON.pil) or the
-# path of any plain program file; without one the first lesson in examples/
-# runs. The options go to lectern as they are (see README.md), for example
-# --display=terminal. The lesson runs in build/lessons/, where its files are
-# laid out as lectern expects: each program as NAME.PIX (scrambled) and
-# NAME.PIL (plain), data files as they are. Files the lesson writes stay
-# there.
+# LESSON is the path of any program file (quiz.pil, QUIZ.PIL, QUIZ.PIX, of
+# any name and case), or the name of a lesson in examples/ (capitals,
+# CAPITALS.PIL); without one the first lesson in examples/ runs. The options
+# go to lectern as they are (see README.md), for example --display=terminal.
+#
+# A program file runs where it lies: its folder is the lesson's drive C:,
+# where its modules and data files are found and the files it writes land.
+# A lesson from examples/ runs in build/lessons/, where its companions are
+# laid out as lectern expects (each program scrambled as NAME.PIX); those
+# copies are removed when the run ends, and only the files the lesson wrote
+# stay there.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,12 +22,30 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 lesson=""
 options=()
 for arg in "$@"; do
-    if [ -z "$lesson" ] && [[ "$arg" != --* ]]; then
+    if [ -z "$lesson" ] && [[ "$arg" != -* ]]; then
         lesson="$arg"
     else
         options+=("$arg")
     fi
 done
+
+# The example whose name matches $1 ignoring case, with or without .pil.
+find_example() {
+    local wanted="${1,,}"
+    wanted="${wanted%.pil}"
+    local file
+    for file in "$root/examples"/*.pil; do
+        [ -f "$file" ] || continue
+        local stem
+        stem="$(basename "$file")"
+        stem="${stem%.pil}"
+        if [ "${stem,,}" = "$wanted" ]; then
+            echo "$file"
+            return 0
+        fi
+    done
+    return 1
+}
 
 if [ -z "$lesson" ]; then
     lesson="$(find "$root/examples" -maxdepth 1 -name '*.pil' 2>/dev/null | sort | head -n 1)"
@@ -32,10 +54,12 @@ if [ -z "$lesson" ]; then
         exit 2
     fi
 fi
+example=""
 if [ -f "$lesson" ]; then
     source_file="$(cd "$(dirname "$lesson")" && pwd)/$(basename "$lesson")"
-elif [ -f "$root/examples/$lesson.pil" ]; then
-    source_file="$root/examples/$lesson.pil"
+    [ "$(dirname "$source_file")" = "$root/examples" ] && example="$source_file"
+elif example="$(find_example "$(basename "$lesson")")"; then
+    source_file="$example"
 else
     echo "run.sh: no lesson $lesson (looked for it as a file and in examples/)" >&2
     exit 2
@@ -45,28 +69,37 @@ fi
 cmake -S "$root" -B "$root/build" >/dev/null
 cmake --build "$root/build" -j "$jobs" --target lectern pixtool >/dev/null
 
+if [ -z "$example" ]; then
+    cd "$(dirname "$source_file")"
+    exec "$root/build/lectern" "${options[@]}" "$(basename "$source_file")"
+fi
+
 work="$root/build/lessons"
 mkdir -p "$work"
-# A lesson from examples/ brings its companions (modules, data files);
-# a program file from elsewhere comes alone.
-files=("$source_file")
-if [ "$(dirname "$source_file")" = "$root/examples" ]; then
-    files=("$root/examples"/*)
-fi
-for file in "${files[@]}"; do
+made=()
+remove_copies() {
+    local file
+    for file in "${made[@]}"; do rm -f "$work/$file"; done
+}
+trap remove_copies EXIT
+# The example's companions: every program scrambled as NAME.PIX (modules
+# and linked programs are loaded so), data files as they are.
+for file in "$root/examples"/*; do
     [ -f "$file" ] || continue
     name="$(basename "$file")"
     if [[ "$name" == *.pil ]]; then
         stem="${name%.pil}"
-        stem="${stem^^}"
-        # Program files are DOS text: lines end in CR LF.
-        sed -e 's/\r$//' -e 's/$/\r/' "$file" >"$work/$stem.PIL"
-        "$root/build/pixtool" scramble "$work/$stem.PIL" "$work/$stem.PIX"
+        target="${stem^^}.PIX"
+        "$root/build/pixtool" --force scramble "$file" "$work/$target" 2>/dev/null
+        made+=("$target")
     else
         cp "$file" "$work/"
+        made+=("$name")
     fi
 done
 
-lesson_name="$(basename "$source_file" .pil)"
+stem="$(basename "$source_file" .pil)"
 cd "$work"
-exec "$root/build/lectern" "${options[@]}" "$lesson_name"
+status=0
+"$root/build/lectern" "${options[@]}" "${stem^^}" || status=$?
+exit "$status"

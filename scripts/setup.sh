@@ -9,8 +9,9 @@ set -euo pipefail
 # terminal and the window as a user would.
 # libx86emu-dev: the processor that runs machine code called by V:.
 # clang-14, libclang-rt-14-dev: the fuzz target (libFuzzer).
+# dpkg-dev, file: the Debian package (cpack -G DEB) and its dependencies.
 packages=(cmake g++ make pkg-config python3 libgtest-dev libpng-dev libsdl2-dev libx86emu-dev seabios tmux xvfb xauth xdotool x11-apps
-          clang-14 libclang-rt-14-dev)
+          clang-14 libclang-rt-14-dev dpkg-dev file)
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg -s "$package" >/dev/null 2>&1; then

@@ -1,5 +1,6 @@
 // lectern [OPTION...] NAME [SIZE]            run NAME.PIX
 // lectern [OPTION...] SEGMENT OFFSET LENGTH  run a program handed over on standard input
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +27,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: lectern [OPTION...] NAME [SIZE]\n"
     "       lectern [OPTION...] SEGMENT OFFSET LENGTH   (program text on standard input)\n"
-    "Runs the lesson NAME.PIX.\n"
+    "Runs the lesson NAME.PIX, or the program file NAME.EXT (.pil, .PIX, ...) as named.\n"
     "\n"
     "  --display=auto|window|terminal|none   where the screen goes (default auto)\n"
     "  --keys=SCRIPT          scripted keystrokes (in a window or terminal: typed\n"
@@ -44,7 +45,12 @@ constexpr const char* kUsage =
     "  --max-statements=N     end the run after N statements\n"
     "  --trace=PATH           write each statement run to PATH (- for standard error)\n"
     "  --check                run nothing; list what would fail in NAME and its modules\n"
-    "  --help, --version\n"
+    "  --drive=C:DIR          the lesson's drive C: (any letter; repeatable) is the folder\n"
+    "                         DIR (default: C: is the working directory); the lesson\n"
+    "                         reaches no file outside its drives\n"
+    "  --allow-commands       let VX: run host commands (a lesson from elsewhere could\n"
+    "                         otherwise run anything as you)\n"
+    "  -h, --help, --version\n"
     "The lesson language is described in lectern-language(7).\n";
 
 struct CommandLine {
@@ -58,6 +64,8 @@ struct CommandLine {
     std::string printer;
     std::string trace;
     bool check = false;
+    std::vector<std::pair<char, std::string>> drives;
+    bool allow_commands = false;
 };
 
 [[noreturn]] void bad_option(const std::string& message) {
@@ -89,6 +97,9 @@ CommandLine parse(int argc, char** argv) {
     CommandLine cl;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "-h") arg = "--help";
+        if (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-')
+            bad_option("unknown option " + arg + " (see lectern --help)");
         if (arg.rfind("--", 0) != 0) {
             cl.start.arguments.push_back(arg);
             continue;
@@ -165,16 +176,32 @@ CommandLine parse(int argc, char** argv) {
             if (!read_unsigned(value, UINT64_MAX / 2, &number) || number < 1)
                 bad_option("--max-statements needs a positive count");
             cl.start.max_statements = number;
+        } else if (name == "--drive") {
+            const bool letter =
+                value.size() >= 3 && value[1] == ':' && std::isalpha(static_cast<unsigned char>(value[0]));
+            if (!letter) bad_option("--drive needs a drive letter and a folder, such as --drive=C:lessons");
+            cl.drives.emplace_back(value[0], value.substr(2));
+        } else if (name == "--allow-commands" && !has_value) {
+            cl.allow_commands = true;
         } else {
-            bad_option("unknown option " + name);
+            bad_option("unknown option " + name + " (see lectern --help)");
         }
     }
     return cl;
 }
 
+// The lesson's disk and what it may do beyond it.
+void set_up_dos(const CommandLine& cl, lectern::Dos& dos) {
+    for (const auto& [letter, folder] : cl.drives)
+        if (!dos.disk().set_drive(letter, folder))
+            bad_option("--drive=" + std::string(1, letter) + ":" + folder + ": there is no folder " + folder);
+    if (cl.allow_commands) dos.allow_commands();
+}
+
 // --check: the program is read, not run; no host and no screen.
 int check(const CommandLine& cl, const lectern::PixKey& pix_key) {
     auto machine = std::make_unique<lectern::Machine>(cl.machine);
+    set_up_dos(cl, machine->dos);
     auto interpreter = std::make_unique<lectern::Interpreter>(*machine);
     interpreter->pix_key = pix_key;
     return lectern::check_program(*interpreter, {cl.start.arguments, cl.start.handover_input}, stdout);
@@ -207,6 +234,7 @@ int main(int argc, char** argv) {
     if (!choice) bad_option(error);
     cl.machine.virtual_time = choice->virtual_time;
     auto machine = std::make_unique<lectern::Machine>(cl.machine);
+    set_up_dos(cl, machine->dos);
     if (!cl.output.wav.empty()) machine->speaker.keep_record();
     std::FILE* printer = nullptr;
     if (!cl.printer.empty()) {

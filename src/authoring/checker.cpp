@@ -11,6 +11,7 @@
 #include "authoring/check_lines.h"
 #include "authoring/check_statement.h"
 #include "core/loading.h"
+#include "core/named_program.h"
 #include "core/pix_key.h"
 #include "authoring/plausible_text.h"
 #include "core/running_program.h"
@@ -59,7 +60,7 @@ class Checker {
     Checker(Interpreter& in, uint32_t capacity) : in_(in), capacity_(capacity) {}
 
     // The main program, from its file or handed over.
-    bool add_main(const std::string& dos_name, std::FILE* out);
+    bool add_main(const std::string& argument, std::FILE* out);
     void add_handed_over(std::vector<uint8_t> text);
     void add_too_long(const std::string& name, size_t size) {
         findings_.push_back({new_file(name), 0,
@@ -77,7 +78,9 @@ class Checker {
     }
     std::optional<std::string> locate(const std::string& dos_name);
     const Resolution& resolve(const std::string& dos_name, bool scrambled, bool as_module);
-    size_t add_text(const std::string& name, std::vector<uint8_t> text, bool scrambled);
+    // `text` as the file holds it, or already unscrambled (unscramble false).
+    size_t add_text(const std::string& name, std::vector<uint8_t> text, bool scrambled,
+                    bool unscramble = true);
     void survey(size_t f);
     void examine(size_t f);
     void check_target(size_t f, uint32_t line, const LineReading& reading);
@@ -113,30 +116,40 @@ std::optional<std::string> Checker::locate(const std::string& dos_name) {
     return dos.map_name(found);
 }
 
-size_t Checker::add_text(const std::string& name, std::vector<uint8_t> text, bool scrambled) {
+size_t Checker::add_text(const std::string& name, std::vector<uint8_t> text, bool scrambled,
+                         bool unscramble) {
     size_t f = new_file(name);
     SourceFile& file = files_[f];
     file.scrambled = scrambled;
-    if (scrambled) unscramble(text.data(), uint32_t(text.size()), in_.pix_key);
+    if (scrambled && unscramble) lectern::unscramble(text.data(), uint32_t(text.size()), in_.pix_key);
     file.text = std::move(text);
     by_path_[name + (scrambled ? "" : " plain")] = f;
     to_survey_.push_back(f);
     return f;
 }
 
-bool Checker::add_main(const std::string& dos_name, std::FILE* out) {
-    std::optional<std::string> path = locate(dos_name);
-    std::optional<std::vector<uint8_t>> text;
-    if (path) text = read_host_file(*path);
-    if (!text || text->empty()) {
-        std::fprintf(out, "%s: Not found\n", dos_name.c_str());
-        return false;
+bool Checker::add_main(const std::string& argument, std::FILE* out) {
+    NamedProgram program = find_named_program(in_, argument, capacity_);
+    switch (program.verdict) {
+        case NamedProgram::Verdict::not_found:
+        case NamedProgram::Verdict::empty:
+            std::fprintf(out, "%s: Not found\n", program.wanted.c_str());
+            return false;
+        case NamedProgram::Verdict::too_long:
+            add_too_long(program.path, program.file_size);
+            return true;
+        case NamedProgram::Verdict::plain_pix:
+        case NamedProgram::Verdict::twice:
+        case NamedProgram::Verdict::wrong_key: {
+            // The advice names the file first; the finding names it too.
+            std::string advice = named_program_advice(in_, program, argument, capacity_);
+            findings_.push_back({new_file(program.path), 0, advice.substr(program.path.size() + 1)});
+            return true;
+        }
+        case NamedProgram::Verdict::runs:
+            break;
     }
-    if (text->size() >= capacity_) {
-        add_too_long(*path, text->size());
-        return true;
-    }
-    add_text(*path, std::move(*text), true);
+    add_text(program.path, std::move(program.text), program.scrambled, false);
     return true;
 }
 
@@ -334,7 +347,7 @@ int check_program(Interpreter& in, const CheckOptions& options, std::FILE* out) 
             text.resize(size_t(std::find(text.begin(), text.end(), 0) - text.begin()));
             checker.add_handed_over(std::move(text));
         }
-    } else if (!checker.add_main(args[0] + ".PIX", out)) {
+    } else if (!checker.add_main(args[0], out)) {
         return 1;
     }
     checker.run();

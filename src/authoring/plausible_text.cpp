@@ -9,11 +9,11 @@ namespace lectern {
 namespace {
 
 constexpr uint8_t kTab = 9, kLineFeed = 10, kFormFeed = 12, kReturn = 13, kEndOfFile = 26;
-// From this length on a program has line ends, at least one for every
-// kBytesPerLineEnd bytes (in practice one every few dozen).
-constexpr uint32_t kLongText = 256;
-constexpr uint32_t kBytesPerLineEnd = 1024;
-constexpr uint32_t kShortText = 16;
+// A program may hold lines without a head (data, a line of binary bytes,
+// text a statement reads from the lines after it), but a wrong key leaves a
+// head in about one line of a hundred: one line in four is a safe margin
+// on both sides.
+constexpr uint32_t kLinesPerHead = 4;
 
 constexpr int kPrintable = 2;
 constexpr int kCommonLetter = 1;  // blanks and the letters most frequent in European languages
@@ -45,6 +45,17 @@ bool opens_with_head(const uint8_t* text, uint32_t at, uint32_t length) {
     return at < length && (text[at] == ':' || text[at] == '(');
 }
 
+// A row of a character shape that N: reads from the lines after its own:
+// lit and dark dots, nothing else. A wrong key leaves none.
+bool is_shape_row(const uint8_t* text, uint32_t at, uint32_t end) {
+    bool dots = false;
+    for (; at < end; ++at) {
+        if (text[at] == '/' || text[at] == '.') dots = true;
+        else if (text[at] != ' ' && text[at] != kTab) return false;
+    }
+    return dots;
+}
+
 }  // namespace
 
 bool looks_like_program(const uint8_t* text, uint32_t length) {
@@ -52,30 +63,25 @@ bool looks_like_program(const uint8_t* text, uint32_t length) {
     // record) is no sign of a wrong key: what counts is the text before it.
     while (length > 0 && (text[length - 1] == 0 || text[length - 1] == kEndOfFile)) --length;
     if (length < 2) return true;  // too short to be scrambled at all
-    uint32_t stray = 0, high = 0, returns = 0, line_feeds = 0, pairs = 0;
-    for (uint32_t i = 0; i < length; ++i) {
-        uint8_t c = text[i];
-        if (c >= 128) ++high;
-        if (c >= 32) continue;
-        if (!is_harmless_control(c)) ++stray;
-        if (c == kReturn) {
-            ++returns;
-            if (i + 1 < length && text[i + 1] == kLineFeed) ++pairs;
+    // A wrong key leaves a line head in about one line of a hundred; a
+    // program has one on nearly every line. Line length, stray bytes and
+    // text in other code pages say nothing: the interpreter cuts long
+    // lines and runs the rest.
+    uint32_t lines = 0, heads = 0;
+    uint32_t start = 0;
+    while (start < length) {
+        uint32_t end = start;
+        while (end < length && text[end] != kLineFeed && text[end] != kReturn) ++end;
+        uint32_t first = start;
+        while (first < end && (text[first] == ' ' || text[first] == kTab || text[first] == kFormFeed))
+            ++first;
+        if (first < end) {
+            ++lines;
+            if (opens_with_head(text, first, end) || text[first] == ':' || is_shape_row(text, first, end)) ++heads;
         }
-        if (c == kLineFeed) ++line_feeds;
+        start = end + 1;
     }
-    if (stray >= 3 && uint64_t(stray) * 20 > length) return false;
-    if (length >= kLongText) {
-        // Lines hold at most 257 characters; a long program has line ends
-        // throughout, CR LF or (saved on another system) LF alone.
-        uint32_t wanted = 1 + length / kBytesPerLineEnd;
-        bool dos_text = pairs >= wanted;
-        bool line_feed_text = returns == 0 && stray == 0 && line_feeds >= wanted;
-        if (!dos_text && !line_feed_text) return false;
-    }
-    // A text without any line end that is mostly codes above 127.
-    if (length >= kShortText && returns == 0 && line_feeds == 0 && uint64_t(high) * 2 > length) return false;
-    return true;
+    return lines == 0 || (heads > 0 && uint64_t(heads) * kLinesPerHead >= lines);
 }
 
 int64_t program_text_score(const uint8_t* text, uint32_t length) {
@@ -98,6 +104,16 @@ int64_t program_text_score(const uint8_t* text, uint32_t length) {
         }
     }
     return score;
+}
+
+bool scrambled_twice(const std::vector<uint8_t>& stored, const PixKey& key) {
+    std::vector<uint8_t> twice = stored;
+    const auto length = uint32_t(twice.size());
+    unscramble(twice.data(), length, key);
+    if (looks_like_program(twice.data(), length)) return false;  // scrambled once
+    unscramble(twice.data(), length, key);
+    return looks_like_program(twice.data(), length) &&
+           program_text_score(twice.data(), length) > program_text_score(stored.data(), length);
 }
 
 }  // namespace lectern

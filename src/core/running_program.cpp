@@ -1,9 +1,11 @@
 #include "core/running_program.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "authoring/plausible_text.h"
 #include "authoring/trace.h"
+#include "core/pix_key.h"
 
 namespace lectern {
 
@@ -14,10 +16,16 @@ void entered(Interpreter& in, const std::string& dos_name, bool scrambled) {
     if (scrambled && !looks_like_program(in.program_text(), in.program_length)) {
         // Running the bytes would only show an op code error for every line.
         const char* name = in.program_name.c_str();
-        std::fprintf(
-            stderr,
-            "lectern: %s does not look like a program scrambled with this key; try: pixtool findkey %s\n",
-            name, name);
+        std::vector<uint8_t> stored(in.program_text(), in.program_text() + in.program_length);
+        scramble(stored.data(), uint32_t(stored.size()), in.pix_key);
+        if (looks_like_program(stored.data(), uint32_t(stored.size())))
+            std::fprintf(stderr, "lectern: %s is plain text, not scrambled: scramble it with pixtool\n",
+                         name);
+        else
+            std::fprintf(
+                stderr,
+                "lectern: %s does not look like a program scrambled with this key; try: pixtool findkey %s\n",
+                name, name);
         in.machine.exit(1);
     }
     trace_program_loaded(in);

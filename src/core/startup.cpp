@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/loading.h"
+#include "core/named_program.h"
 #include "core/running_program.h"
 #include "core/statement_loop.h"
 #include "values/values.h"
@@ -17,10 +18,16 @@ constexpr uint16_t kZeroDigitParagraphs = 2112;
 constexpr uint32_t kFallbackBytes = 8224;
 constexpr uint32_t kFallbackCapacity = 8192;
 
-[[noreturn]] void message_and_end(Interpreter& in, const char* text) {
+// The start-up messages keep their place on standard output, where lessons
+// have always shown them; the line on standard error says what to do, and
+// the status tells a script that nothing ran.
+[[noreturn]] void message_and_end(Interpreter& in, const char* text, const std::string& advice) {
     in.machine.write_stdout(text, std::strlen(text));
-    in.machine.exit(0);
+    if (!advice.empty()) in.machine.note_for_user(advice);
+    in.machine.exit(1);
 }
+
+std::string kilobytes(uint32_t bytes) { return std::to_string((bytes + 1) / 1024) + " KB"; }
 
 bool allocate_tables(Interpreter& in) {
     MemoryPool& pool = in.pool;
@@ -95,23 +102,33 @@ void start_interpreter(Interpreter& in, const StartOptions& options) {
 
     bool handover = is_handover(args);
     uint16_t paragraphs = program_block_paragraphs(args);
-    in.main_segment = m.dos.allocate_paragraphs(paragraphs);
+    const uint16_t main_block = m.dos.allocate_paragraphs(paragraphs);
+    in.main_segment = main_block;
     if (in.main_segment != 0) {
         in.program_capacity = uint32_t(paragraphs) * 16 - 1;
     } else {
         uint16_t block = in.pool.allocate(kFallbackBytes);
-        if (block == 0) message_and_end(in, "RAM too small\n");
+        if (block == 0)
+            message_and_end(in, "RAM too small\n",
+                            "a program block of " + kilobytes(uint32_t(paragraphs) * 16) +
+                                " does not fit in the memory; give a smaller size digit or more --memory");
         in.main_segment = uint16_t(kDataSegment + (block + 15) / 16);
         in.program_capacity = kFallbackCapacity;
     }
     in.program_segment = in.main_segment;
 
-    if (args.empty()) message_and_end(in, "V4.1\nMissing name\n");
+    if (args.empty())
+        message_and_end(in, "V4.1\nMissing name\n",
+                        "name the lesson to run, e.g. lectern quiz; see lectern --help");
 
     std::string name = kHandedOverName;
     if (handover) {
         uint16_t length = command_number(args[2]);
-        if (length >= in.program_capacity) message_and_end(in, "Prog too long\n");
+        if (length >= in.program_capacity)
+            message_and_end(in, "Prog too long\n",
+                            "a handed-over program of " + std::to_string(length) +
+                                " bytes is too long for the program block of " +
+                                std::to_string(in.program_capacity) + " bytes (a program must be shorter)");
         // No shared memory here: the parent pipes the text instead.
         uint8_t* text = in.program_text();
         size_t count = std::fread(text, 1, length, options.handover_input);
@@ -119,18 +136,38 @@ void start_interpreter(Interpreter& in, const StartOptions& options) {
         while (n < count && text[n]) ++n;
         in.program_length = uint16_t(n);
     } else {
-        name = args[0] + ".PIX";
-        in.program_length = load_program_file(in, in.main_segment, name, true, in.program_capacity);
-        if (in.program_length == 0) {
-            name = find_on_path(in, name, "PIPATH");
-            in.program_length = load_program_file(in, in.main_segment, name, true, in.program_capacity);
+        NamedProgram program = find_named_program(in, args[0], in.program_capacity);
+        std::string advice = named_program_advice(in, program, args[0], in.program_capacity);
+        if (program.verdict == NamedProgram::Verdict::too_long && in.main_segment != main_block)
+            advice = program.path + " does not fit in the " + std::to_string(in.program_capacity) +
+                     " bytes that are left when DOS has no room for the program block; give more --memory";
+        switch (program.verdict) {
+            case NamedProgram::Verdict::runs:
+                break;
+            case NamedProgram::Verdict::not_found:
+            case NamedProgram::Verdict::empty:
+                message_and_end(in, "Not found\n", advice);
+            case NamedProgram::Verdict::too_long:
+                message_and_end(in, "Prog too long\n", advice);
+            case NamedProgram::Verdict::plain_pix:
+            case NamedProgram::Verdict::twice:
+            case NamedProgram::Verdict::wrong_key:
+                message_and_end(in, "", advice);
         }
-        if (in.program_length == 0) message_and_end(in, "Not found\n");
+        m.memory.write_block(in.main_segment, 0, program.text.data(), uint32_t(program.text.size()));
+        in.program_length = uint16_t(program.text.size());
+        name = program.path;
     }
-    if (in.program_length >= in.program_capacity) message_and_end(in, "Prog too long\n");
-    enter_program(in, name, !handover);
+    if (in.program_length >= in.program_capacity)
+        message_and_end(in, "Prog too long\n",
+                        "the program is not shorter than the program block of " +
+                            std::to_string(in.program_capacity) + " bytes");
+    // The text has been judged already; a handed-over one is plain.
+    enter_program(in, name, false);
 
-    if (!initialise_state(in)) message_and_end(in, "RAM too small\n");
+    if (!initialise_state(in))
+        message_and_end(in, "RAM too small\n",
+                        "the interpreter's tables do not fit in the memory; give more --memory");
     statement_loop(in);
 }
 

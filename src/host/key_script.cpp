@@ -36,7 +36,8 @@ struct NamedKey {
 constexpr NamedKey kNamedKeys[] = {
     {"up", 0x4800},   {"down", 0x5000}, {"left", 0x4B00},   {"right", 0x4D00},
     {"home", 0x4700}, {"end", 0x4F00},  {"pgup", 0x4900},   {"pgdn", 0x5100},
-    {"ins", 0x5200},  {"del", 0x5300},  {"ctrl-c", 0x2E03},
+    {"ins", 0x5200},  {"del", 0x5300},  {"ctrl-c", 0x2E03}, {"enter", 0x1C0D},
+    {"esc", 0x011B},  {"tab", 0x0F09},  {"backspace", 0x0E08},
 };
 
 std::string lower(std::string text) {

@@ -1,6 +1,5 @@
 #include "platform/dos.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -23,13 +22,6 @@ enum class Device { none, nul, printer, serial };
 
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
-bool equal_ignoring_case(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-    return true;
-}
-
 // DOS recognises a device by the base name alone: the directory and any
 // extension are ignored, so "C:\TMP\PRN.TXT" is still the printer.
 Device device_of(const std::string& dos_name) {
@@ -42,38 +34,6 @@ Device device_of(const std::string& dos_name) {
     if (base == "PRN" || base == "LPT1") return Device::printer;
     if (base == "AUX" || base == "COM1") return Device::serial;
     return Device::none;
-}
-
-bool path_exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-// The entry of `directory` whose name equals `name` ignoring ASCII case;
-// the first in byte order when several do, so the choice is repeatable.
-std::optional<std::string> find_ignoring_case(const std::string& directory, const std::string& name) {
-    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-    if (dir == nullptr) return std::nullopt;
-    std::optional<std::string> best;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string candidate = entry->d_name;
-        if (equal_ignoring_case(candidate, name) && (!best || candidate < *best)) best = candidate;
-    }
-    ::closedir(dir);
-    return best;
-}
-
-// An absolute name, or one with a ".." component.
-bool leaves_working_directory(const std::string& name) {
-    if (!name.empty() && name[0] == '/') return true;
-    size_t position = 0;
-    while (position <= name.size()) {
-        size_t end = name.find('/', position);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(position, end - position, "..") == 0) return true;
-        position = end + 1;
-    }
-    return false;
 }
 
 }  // namespace
@@ -101,35 +61,8 @@ Dos::~Dos() {
 // --- names ---
 
 std::string Dos::map_name(const std::string& dos_name) const {
-    std::string name = dos_name;
-    if (name.size() >= 2 && name[1] == ':' && ascii_upper(name[0]) >= 'A' && ascii_upper(name[0]) <= 'Z')
-        name.erase(0, 2);
-    std::replace(name.begin(), name.end(), '\\', '/');
-    if (confined_ && leaves_working_directory(name)) return std::string();
-    if (name.empty() || path_exists(name)) return name;
-
-    // Resolve component by component; once a directory is missing the rest
-    // of the name stays as written (a new file keeps the program's spelling).
-    std::string result = name[0] == '/' ? "/" : "";
-    bool searching = true;
-    size_t position = 0;
-    while (position <= name.size()) {
-        size_t end = name.find('/', position);
-        if (end == std::string::npos) end = name.size();
-        std::string component = name.substr(position, end - position);
-        position = end + 1;
-        if (component.empty()) continue;
-        if (searching && !path_exists(result + component)) {
-            const auto match = find_ignoring_case(result, component);
-            if (match)
-                component = *match;
-            else
-                searching = false;
-        }
-        result += component;
-        if (end < name.size()) result += '/';
-    }
-    return result;
+    if (disk_.is_user_path(dos_name)) return dos_name;
+    return disk_.host_path(dos_name);
 }
 
 bool Dos::exists(const std::string& dos_name) const {
@@ -157,6 +90,9 @@ Dos::File* Dos::file(int handle) const {
 int Dos::open(const std::string& dos_name, OpenMode mode) {
     const Device device = device_of(dos_name);
     if (device != Device::none) return add_file(new File{-1, device});
+    // The user's own files outside the disk are there to be read: a lesson
+    // that learnt such a name writes nothing through it.
+    if (mode != OpenMode::read && disk_.is_user_path(dos_name)) return -1;
     int flags = O_RDONLY;
     if (mode == OpenMode::write) flags = O_WRONLY;
     if (mode == OpenMode::read_write) flags = O_RDWR;
@@ -175,6 +111,7 @@ int Dos::open(const std::string& dos_name, OpenMode mode) {
 int Dos::create(const std::string& dos_name) {
     const Device device = device_of(dos_name);
     if (device != Device::none) return add_file(new File{-1, device});
+    if (disk_.is_user_path(dos_name)) return -1;
     const int fd = ::open(map_name(dos_name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     return add_file(new File{fd, Device::none});
@@ -265,7 +202,7 @@ void Dos::close(int handle) {
 // --- command processor ---
 
 bool Dos::run_command(const std::string& command_line) {
-    if (confined_) return false;
+    if (!commands_allowed_) return false;
     std::vector<std::string> words;
     const auto comspec = environment("COMSPEC");
     if (comspec && !comspec->empty())
@@ -295,9 +232,16 @@ bool Dos::run_command(const std::string& command_line) {
     ::sigaction(SIGINT, &ignore, &old_interrupt);
     ::sigaction(SIGQUIT, &ignore, &old_quit);
 
+    // The command works on the lesson's disk: it starts in drive C:'s folder.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string folder = disk_.folder('C');
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+
     pid_t child = 0;
-    const bool started = ::posix_spawnp(&child, argv[0], nullptr, &attributes, argv.data(), environ) == 0;
+    const bool started = ::posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ) == 0;
     posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
     if (started) {
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/dos_disk.h"
 #include "platform/memory.h"
 
 namespace lectern {
@@ -29,10 +30,11 @@ class Dos {
     ~Dos();
 
     // --- names ---
-    // Host path for a DOS file name: drive letter dropped, "\" becomes "/",
-    // and when no file has the exact name, a directory entry that matches it
-    // ignoring ASCII case.
+    // Host path for a DOS file name, inside the lesson's disk (see
+    // DosDisk); empty, which opens nothing, for a name that leads outside.
+    // The user's own paths (allow_user_path) map to themselves.
     std::string map_name(const std::string& dos_name) const;
+    DosDisk& disk() { return disk_; }
     bool exists(const std::string& dos_name) const;  // files only
     // PRN, LPT1, AUX, COM1 and NUL, in any directory and with any extension,
     // are devices rather than files.
@@ -58,13 +60,11 @@ class Dos {
     // Runs a command line through the program named by COMSPEC with "/c",
     // or through the host shell when COMSPEC is not set, and waits for it to
     // end. The child shares standard input, output and error. False when it
-    // could not be started.
+    // could not be started, and always until the user allows commands: a
+    // lesson from elsewhere could otherwise run anything as the user.
     bool run_command(const std::string& command_line);
-
-    // --- confinement, for an embedding that runs lessons nobody checked ---
-    // From now on a name that is absolute or climbs out with ".." names no
-    // file (opening it fails), and no command processor is started.
-    void confine_to_working_directory() { confined_ = true; }
+    void allow_commands() { commands_allowed_ = true; }
+    bool commands_allowed() const { return commands_allowed_; }
 
     // --- memory blocks (function 0x48 / 0x49) ---
     // Each block is preceded by a one-paragraph header, as DOS keeps its
@@ -93,7 +93,8 @@ class Dos {
     File* file(int handle) const;
     std::FILE* printer_ = nullptr;
     std::FILE* serial_ = nullptr;
-    bool confined_ = false;
+    DosDisk disk_;
+    bool commands_allowed_ = false;
 };
 
 }  // namespace lectern

@@ -133,11 +133,17 @@ void Machine::write_stdout(const char* text, size_t length) {
     }
 }
 
+void Machine::note_for_user(const std::string& line) {
+    if (std::find(notes_.begin(), notes_.end(), line) == notes_.end()) notes_.push_back(line);
+}
+
 void Machine::exit(int code) {
     if (!finished_) {
         finished_ = true;
         speaker.stop();
         if (host != nullptr) host->finish(*this, code);
+        std::fflush(stdout);
+        for (const std::string& line : notes_) std::fprintf(stderr, "lectern: %s\n", line.c_str());
     }
     std::fflush(nullptr);
     if (end_of_run != nullptr) end_of_run(code);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/cpu.h"
@@ -91,6 +92,11 @@ class Machine {
     void write_stdout(const char* text, size_t length);
     void write_stdout(const std::string& text) { write_stdout(text.data(), text.size()); }
 
+    // A line for the user on standard error, written once the host has
+    // finished, so that it neither breaks into a terminal screen nor is
+    // hidden behind a window. The same line is written only once per run.
+    void note_for_user(const std::string& line);
+
     // DOS process exit: the host finishes, then the run ends through
     // end_of_run (by default std::exit, which ends the process).
     [[noreturn]] void exit(int code);
@@ -116,6 +122,7 @@ class Machine {
     uint32_t poll_stride_ = 1;
     uint64_t last_pump_ms_ = 0;
     bool finished_ = false;
+    std::vector<std::string> notes_;
 };
 
 }  // namespace lectern

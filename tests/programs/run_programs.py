@@ -40,7 +40,9 @@ blanks of the value are dropped; write significant ones as escapes):
   file: DEST            followed by block lines: the file's lines, each
                         ended by CR LF (none at all: an empty file)
   file: DEST pad-to: N  the same, padded like the program to N bytes
-                        A DEST ending in .PIX is scrambled on the way.
+                        A DEST ending in .PIX is scrambled on the way,
+                        unless an "unscrambled: DEST" line names it
+  link: DEST -> TARGET  a symbolic link DEST that points at TARGET
   stdin: TEXT           standard input (escapes below); "self" is the
                         test's own plain text
   timeout: SECONDS      default 20
@@ -107,7 +109,7 @@ MAX_DETAILS = 12  # difference lines shown for one failing test
 DIRECTIVE = re.compile(r"([a-z][a-z0-9-]*):(.*)$")
 BLOCK_DIRECTIVES = {"file", "screen"}
 KNOWN_DIRECTIVES = {
-    "keys", "args", "argv", "env", "program", "pad-to", "file", "stdin", "timeout", "file-size-limit", "dump",
+    "keys", "args", "unscrambled", "link", "argv", "env", "program", "pad-to", "file", "stdin", "timeout", "file-size-limit", "dump",
     "exit", "stdout", "stderr", "screen", "cells", "wrote", "video-sha1", "tones", "check",
 }
 
@@ -247,13 +249,14 @@ class Runner:
             env[key] = value
         return env
 
-    def place(self, workdir, dest, content, env):
+    def place(self, workdir, dest, content, env, scramble=True):
         target = workdir / dest
         target.parent.mkdir(parents=True, exist_ok=True)
-        if dest.upper().endswith(".PIX"):
+        if scramble and dest.upper().endswith(".PIX"):
             plain = target.with_name(target.name + ".plain")
             plain.write_bytes(content)
-            result = subprocess.run([self.pixtool, "scramble", str(plain), str(target)],
+            # --force: a test may mean to scramble what is no program text.
+            result = subprocess.run([self.pixtool, "--force", "scramble", str(plain), str(target)],
                                     env=env, capture_output=True, text=True)
             plain.unlink()
             if result.returncode != 0:
@@ -270,8 +273,15 @@ class Runner:
         dest = where.value if where else test.path.stem.upper() + ".PIX"
         if dest != "none":
             self.place(workdir, dest, program, env)
+        unscrambled = {d.value for d in test.all("unscrambled")}
         for d in test.all("file"):
-            self.place(workdir, *file_content(test, d), env)
+            dest, content = file_content(test, d)
+            self.place(workdir, dest, content, env, dest not in unscrambled)
+        for d in test.all("link"):
+            dest, arrow, target = d.value.partition(" -> ")
+            if not arrow:
+                raise TestError(f"line {d.line}: link: needs DEST -> TARGET")
+            os.symlink(target.strip(), workdir / dest.strip())
 
     def command(self, test, outdir):
         cmd = [self.lectern, "--display=none", f"--max-statements={STATEMENT_BUDGET}"]

@@ -274,7 +274,9 @@ TEST_F(CpuTest, DosFileFunctionsCreateWriteSeekReadAndClose) {
     char directory_template[] = "/tmp/lectern-cpu-XXXXXX";
     ASSERT_NE(mkdtemp(directory_template), nullptr);
     const std::string path = std::string(directory_template) + "/OUT.TXT";
-    std::vector<uint8_t> name(path.begin(), path.end());
+    ASSERT_TRUE(machine.dos.disk().set_drive('C', directory_template));
+    const std::string dos_name = "C:\\OUT.TXT";
+    std::vector<uint8_t> name(dos_name.begin(), dos_name.end());
     name.push_back(0);
     place(0x100, name);
     place(0x180, {'h', 'e', 'l', 'l', 'o'});

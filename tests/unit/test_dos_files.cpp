@@ -21,6 +21,7 @@ class DosFilesTest : public ::testing::Test {
         std::string pattern = (fs::temp_directory_path() / "lectern-files-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
+        ASSERT_TRUE(dos.disk().set_drive('C', dir.string()));
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string path(const char* name) const { return (dir / name).string(); }
@@ -41,23 +42,23 @@ class DosFilesTest : public ::testing::Test {
 
 TEST_F(DosFilesTest, ReadWriteCreateMakesAMissingFileAndKeepsAnExistingOne) {
     std::ofstream(dir / "data.dat") << "ABCDEF";
-    int handle = dos.open(path("DATA.DAT"), OpenMode::read_write_create);
+    int handle = dos.open("DATA.DAT", OpenMode::read_write_create);
     ASSERT_GE(handle, 0);
     EXPECT_EQ(dos.seek(handle, 2, 0), 2);
     EXPECT_EQ(write(handle, "x"), 1u);
     dos.close(handle);
     EXPECT_EQ(contents("data.dat"), "ABxDEF");
 
-    handle = dos.open(path("NEW.DAT"), OpenMode::read_write_create);
+    handle = dos.open("NEW.DAT", OpenMode::read_write_create);
     ASSERT_GE(handle, 0);
     dos.close(handle);
     EXPECT_TRUE(fs::exists(dir / "NEW.DAT"));
-    EXPECT_LT(dos.open(dir.string(), OpenMode::read_write_create), 0);  // a directory
+    EXPECT_LT(dos.open("C:\\", OpenMode::read_write_create), 0);  // a directory
 }
 
 TEST_F(DosFilesTest, AppendAddsAtTheEndEvenAfterASeek) {
     std::ofstream(dir / "k.rec") << "one\r\n";
-    const int handle = dos.open(path("k.rec"), OpenMode::append);
+    const int handle = dos.open("k.rec", OpenMode::append);
     ASSERT_GE(handle, 0);
     dos.seek(handle, 0, 0);
     EXPECT_EQ(write(handle, "two\r\n"), 5u);
@@ -77,7 +78,7 @@ TEST_F(DosFilesTest, AnAppendThatDoesNotFitLeavesTheFileAsItWas) {
     rlimit limited = saved;
     limited.rlim_cur = 64;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const int handle = dos.open(path("k.rec"), OpenMode::append);
+    const int handle = dos.open("k.rec", OpenMode::append);
     const uint32_t fits = handle >= 0 ? write(handle, std::string(20, 'b')) : 0;
     const uint32_t too_long = handle >= 0 ? write(handle, std::string(10, 'c')) : 0;
     if (handle >= 0) dos.close(handle);
@@ -92,6 +93,9 @@ TEST_F(DosFilesTest, RunCommandWaitsForTheCommandAndUsesComspecWithSlashC) {
     const char* saved = std::getenv("COMSPEC");
     const std::string saved_value = saved ? saved : "";
     unsetenv("COMSPEC");
+    EXPECT_FALSE(dos.run_command("printf made > '" + path("made.txt") + "'"));  // not allowed yet
+    EXPECT_FALSE(fs::exists(dir / "made.txt"));
+    dos.allow_commands();
     EXPECT_TRUE(dos.run_command("printf made > '" + path("made.txt") + "'"));
     EXPECT_EQ(contents("made.txt"), "made");  // done by the time it returns
 

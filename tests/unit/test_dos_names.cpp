@@ -23,14 +23,11 @@ class DosTest : public ::testing::Test {
         fs::create_directory(dir / "Lessons");
         std::ofstream(dir / "quiz.pix") << "quiz";
         std::ofstream(dir / "Lessons" / "Part1.Pil") << "part one";
+        ASSERT_TRUE(dos_services.disk().set_drive('C', dir.string()));
     }
     void TearDown() override { fs::remove_all(dir); }
-    // The temp directory written the DOS way: drive letter and backslashes.
-    std::string dos(const std::string& rest) const {
-        std::string path = dir.string();
-        std::replace(path.begin(), path.end(), '/', '\\');
-        return "C:" + path + "\\" + rest;
-    }
+    // A name on drive C:, which is the temporary folder.
+    std::string dos(const std::string& rest) const { return "C:\\" + rest; }
     std::string host(const std::string& rest) const { return dir.string() + "/" + rest; }
 
     fs::path dir;
@@ -53,6 +50,61 @@ TEST_F(DosTest, MapsNamesIgnoringCaseAndKeepsNewNamesAsWritten) {
     EXPECT_TRUE(dos_services.exists(dos("Quiz.Pix")));
     EXPECT_FALSE(dos_services.exists(dos("LESSONS")));  // directories are not files
     EXPECT_FALSE(dos_services.exists(dos("MISSING.PIX")));
+}
+
+// Whatever a lesson names stays inside its drive's folder: ".." stops at
+// the root, absolute host paths are names on the drive, and a symbolic link
+// that leads out is a missing file, for reading and for creating alike.
+TEST_F(DosTest, NamesStayInsideTheDrivesFolder) {
+    std::string pattern = (fs::temp_directory_path() / "lectern-outside-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path outside = pattern;
+    std::ofstream(outside / "secret.txt") << "secret";
+    fs::create_symlink(outside / "secret.txt", dir / "link.txt");
+    fs::create_symlink(outside, dir / "away");
+    fs::create_symlink(outside / "new.txt", dir / "dangling.txt");
+    fs::create_symlink(dir / "quiz.pix", dir / "inside.pix");
+
+    for (const std::string& name :
+         {std::string("C:\\..\\..\\") + (outside / "secret.txt").relative_path().string(),
+          std::string("..\\..\\..\\..\\..\\..\\..\\") + (outside / "secret.txt").relative_path().string(),
+          (outside / "secret.txt").string(), std::string("LINK.TXT"), std::string("away\\secret.txt"),
+          std::string("DANGLING.TXT")}) {
+        EXPECT_FALSE(dos_services.exists(name)) << name;
+        EXPECT_EQ(dos_services.open(name, OpenMode::read), -1) << name;
+        const int created = dos_services.create(name);
+        if (created >= 0) dos_services.close(created);
+    }
+    EXPECT_FALSE(fs::exists(outside / "new.txt"));  // not made through the dangling link
+    std::ifstream secret_file(outside / "secret.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(secret_file), {}), "secret");
+    // ".." at the root stays there: this is C:\QUIZ.PIX.
+    EXPECT_EQ(dos_services.map_name("..\\..\\QUIZ.PIX"), host("quiz.pix"));
+    EXPECT_TRUE(dos_services.exists("LESSONS\\..\\..\\QUIZ.PIX"));
+    EXPECT_TRUE(dos_services.exists("INSIDE.PIX"));  // a link that stays inside works
+    // The user's own paths open as they are, for reading only.
+    const std::string secret = (outside / "secret.txt").string();
+    dos_services.disk().allow_user_path(secret);
+    EXPECT_TRUE(dos_services.exists(secret));
+    const int reading = dos_services.open(secret, OpenMode::read);
+    EXPECT_GE(reading, 5);
+    dos_services.close(reading);
+    EXPECT_EQ(dos_services.open(secret, OpenMode::read_write_create), -1);
+    EXPECT_EQ(dos_services.open(secret, OpenMode::append), -1);
+    EXPECT_EQ(dos_services.create(secret), -1);
+    fs::remove_all(outside);
+}
+
+TEST_F(DosTest, DriveLettersAreFoldersAndUnsetOnesAreDriveC) {
+    ASSERT_TRUE(dos_services.disk().set_drive('d', (dir / "Lessons").string()));
+    EXPECT_EQ(dos_services.map_name("D:PART1.PIL"), host("Lessons/Part1.Pil"));
+    EXPECT_EQ(dos_services.map_name("d:\\..\\part1.pil"), host("Lessons/Part1.Pil"));
+    EXPECT_EQ(dos_services.map_name("A:\\QUIZ.PIX"), host("quiz.pix"));
+    EXPECT_FALSE(dos_services.disk().set_drive('E', (dir / "quiz.pix").string()));  // not a folder
+    EXPECT_FALSE(dos_services.disk().set_drive('1', dir.string()));
+    // A search folder of the user's keeps a lesson's name inside it too.
+    EXPECT_EQ(DosDisk::resolve_inside((dir / "Lessons").string(), "PART1.PIL"), host("Lessons/Part1.Pil"));
+    EXPECT_EQ(DosDisk::resolve_inside((dir / "Lessons").string(), "..\\QUIZ.PIX"), host("Lessons/QUIZ.PIX"));
 }
 
 TEST_F(DosTest, ExactNameWinsOverACaseInsensitiveMatch) {

@@ -21,6 +21,7 @@ class PictureTest : public GraphicsTest {
         std::string pattern = (fs::temp_directory_path() / "lectern-pictures-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
+        ASSERT_TRUE(in.machine.dos.disk().set_drive('C', dir.string()));
     }
     void TearDown() override { fs::remove_all(dir); }
     // Runs G:X (save with S) on `operand` as the statement would see it.
@@ -33,7 +34,7 @@ class PictureTest : public GraphicsTest {
         in.head.s_flag = save;
         picture_command(in);
     }
-    std::string path(const char* name) const { return (dir / name).string(); }
+    std::string path(const char* name) const { return name; }  // on drive C:, the temporary folder
     std::string contents(const char* name) const {
         std::ifstream file(dir / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), {});

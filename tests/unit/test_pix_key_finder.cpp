@@ -126,6 +126,49 @@ TEST(PlausibleTextTest, TellsProgramsFromTextsUnscrambledWithTheWrongKey) {
     }
 }
 
+// A wrong key takes the statement heads off the starts of lines; nothing
+// else counts against a program: not a remark thousands of characters long
+// (the interpreter cuts it), not lines of binary data after its end, not a
+// leading tab, not text in code page 437.
+TEST(PlausibleTextTest, JudgesByStatementHeadsNeverByLineLength) {
+    auto looks = [](const std::vector<uint8_t>& b) {
+        return looks_like_program(b.data(), uint32_t(b.size()));
+    };
+    auto text = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+    std::vector<uint8_t> long_remark = text("R:" + std::string(4000, 'x') + "\r\nT:after it\r\n");
+    EXPECT_TRUE(looks(long_remark));
+    EXPECT_TRUE(looks(text(std::string(3000, 'x'))) == false);  // one line, no head
+    std::vector<uint8_t> data = lesson(3);
+    for (int line = 0; line < 3; ++line) {
+        for (int i = 0; i < 60; ++i)
+            data.push_back(uint8_t((line * 61 + i * 37) % 256 == 10 ? 11 : (line * 61 + i * 37) % 256));
+        data.push_back('\r');
+        data.push_back('\n');
+    }
+    EXPECT_TRUE(looks(data));
+    EXPECT_TRUE(looks(text("\tT:indented\r\n:continued\r\n*label\r\n\x82\xb0 R:\r\nT:\xb0\xb1\xb2\r\n")));
+    // Character shapes: one N: head, then rows of dots on lines of their own.
+    std::string shapes = "TS:m4\r\n";
+    for (char c : {'\x80', '\x81'}) {
+        shapes += std::string("N:") + c + " ..////..\r\n";
+        for (int row = 0; row < 7; ++row) shapes += "    .//..//.\r\n";
+    }
+    EXPECT_TRUE(looks(text(shapes + "T:\x80\x81\r\n")));
+}
+
+// Scrambled twice with one key, a text comes out nearly plain: most heads
+// stay, some CR LF pairs break. It is told from a plain text all the same.
+TEST(PlausibleTextTest, TellsATextScrambledTwiceFromAPlainOne) {
+    for (int extra : {0, 5, 40}) {
+        const std::vector<uint8_t> plain = lesson(extra);
+        const std::vector<uint8_t> once = scrambled(plain, PixKey{});
+        const std::vector<uint8_t> twice = scrambled(once, PixKey{});
+        EXPECT_TRUE(scrambled_twice(twice, PixKey{})) << extra;
+        EXPECT_FALSE(scrambled_twice(plain, PixKey{})) << extra;
+        EXPECT_FALSE(scrambled_twice(once, PixKey{})) << extra;
+    }
+}
+
 TEST(DosLineEndsTest, OnlyTextsWithLineFeedsAloneChange) {
     auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
     const struct {
