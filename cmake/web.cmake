@@ -35,7 +35,7 @@ set(LECTERN_WEB_LINK_FLAGS
 # The page: lectern.js and lectern.wasm. Every wait of the lesson (keys,
 # time limits, notes, delays) and the regular looks at the page from long
 # computations yield to the browser through Asyncify.
-add_executable(lectern ${CMAKE_SOURCE_DIR}/src/web_main.cpp)
+add_executable(lectern ${CMAKE_SOURCE_DIR}/src/web_main.cpp ${CMAKE_SOURCE_DIR}/src/host/web/no_commands.c)
 target_link_libraries(lectern PRIVATE lectern_lib)
 target_link_options(lectern PRIVATE ${LECTERN_WEB_LINK_FLAGS}
   -sMODULARIZE=1 -sEXPORT_NAME=createLectern -sENVIRONMENT=web
@@ -46,9 +46,11 @@ target_link_options(lectern PRIVATE ${LECTERN_WEB_LINK_FLAGS}
 
 # The same interpreter as a command-line program under Node, with the host's
 # own files: the end-to-end program tests run it as they run lectern.
-add_executable(lectern_cli ${CMAKE_SOURCE_DIR}/src/main.cpp)
+add_executable(lectern_cli ${CMAKE_SOURCE_DIR}/src/main.cpp ${CMAKE_SOURCE_DIR}/src/host/web/node_commands.c)
 target_link_libraries(lectern_cli PRIVATE lectern_lib)
-target_link_options(lectern_cli PRIVATE ${LECTERN_WEB_LINK_FLAGS} -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+target_link_options(lectern_cli PRIVATE ${LECTERN_WEB_LINK_FLAGS} -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
+  --pre-js ${CMAKE_SOURCE_DIR}/src/host/web/node_environment.js)
+set_property(TARGET lectern_cli APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/host/web/node_environment.js)
 set_target_properties(lectern_cli PROPERTIES OUTPUT_NAME lectern-cli)
 file(WRITE ${CMAKE_BINARY_DIR}/lectern-node
   "#!/bin/sh\n"

@@ -19,6 +19,7 @@
 
 #include "core/pix_key.h"
 #include "core/pix_key_finder.h"
+#include "publish.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ const char* const kUsage =
     "usage: pixtool [--key=MASK:CONST] [--keep-line-ends] scramble PLAIN OUT.PIX\n"
     "       pixtool [--key=MASK:CONST] unscramble IN.PIX PLAIN\n"
     "       pixtool findkey FILE.PIX...\n"
+    "       pixtool publish COURSE_DIR OUT_DIR [--lesson NAME]\n"
     "\n"
     "Scrambles a plain program text into a .PIX file that lectern runs, or\n"
     "turns a .PIX file back into plain text. findkey finds the key of .PIX\n"
@@ -39,7 +41,10 @@ const char* const kUsage =
     "                    (default: LECTERN_PIX_KEY, else the built-in key)\n"
     "  --keep-line-ends  scramble a text with LF line ends as it is (by default\n"
     "                    they become CR LF, the line ends lectern reads)\n"
-    "  --help            show this text\n";
+    "  --help            show this text\n"
+    "\n"
+    "publish writes OUT_DIR as a web site that runs the course's lesson in a\n"
+    "browser: the page, the course's files and the key in force.\n";
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "pixtool: %s (try --help)\n", message.c_str());
@@ -154,6 +159,7 @@ int find_keys(const std::vector<std::string>& paths) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "publish") == 0) return lectern::publish_command(argc - 2, argv + 2, argv[0]);
     Options options;
     if (std::string error = parse_options(argc, argv, options); !error.empty()) return usage_error(error);
     if (options.help) {
