@@ -126,14 +126,31 @@
            (event.altKey ? MODIFIERS.alt : 0) | (event.metaKey ? MODIFIERS.meta : 0);
   }
 
+  // The lesson's functions are called directly: they run while it sleeps,
+  // which ccall's handling of asynchronous calls does not allow for.
+  function withStrings(texts, call) {
+    const pointers = texts.map((text) => {
+      const size = module.lengthBytesUTF8(text) + 1;
+      const pointer = module._malloc(size);
+      module.stringToUTF8(text, pointer, size);
+      return pointer;
+    });
+    try {
+      return call(...pointers);
+    } finally {
+      pointers.forEach((pointer) => module._free(pointer));
+    }
+  }
+  const typeKey = (key, code, modifiers) => withStrings([key, code], (k, c) => module._lectern_key(k, c, modifiers));
+  const typeText = (text) => withStrings([text], (t) => module._lectern_text(t));
+
   document.addEventListener('keydown', (event) => {
     startAudio();
     if (!module || !state.running || event.isComposing) return;
     if ($('files-dialog').open) return;
     const target = event.target;
     if (target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
-    const taken = module.ccall('lectern_key', 'number', ['string', 'string', 'number'],
-                               [event.key, event.code, modifiersOf(event)]);
+    const taken = typeKey(event.key, event.code, modifiersOf(event));
     if (taken) {
       event.preventDefault();
       keyArrived();
@@ -144,11 +161,11 @@
   keys.addEventListener('input', (event) => {
     if (module && state.running) {
       if (event.inputType === 'deleteContentBackward') {
-        module.ccall('lectern_key', 'number', ['string', 'string', 'number'], ['Backspace', 'Backspace', 0]);
+        typeKey('Backspace', 'Backspace', 0);
       } else if (event.inputType === 'insertLineBreak') {
-        module.ccall('lectern_key', 'number', ['string', 'string', 'number'], ['Enter', 'Enter', 0]);
+        typeKey('Enter', 'Enter', 0);
       } else if (event.data) {
-        module.ccall('lectern_text', null, ['string'], [event.data]);
+        typeText(event.data);
       }
       keyArrived();
     }
@@ -431,7 +448,7 @@
 
   window.lectern = {
     // The displayed text page, as lectern --dump-screen writes it.
-    screenText: () => (module ? module.ccall('lectern_screen_text', 'string', [], []) : ''),
+    screenText: () => (module ? module.UTF8ToString(module._lectern_screen_text()) : ''),
     // running: the lesson runs; exitCode: its exit status once it ended.
     status: () => ({ running: state.running, exitCode: state.exitCode }),
     // A file the lesson wrote, as stored for this course (a Uint8Array),
