@@ -55,7 +55,7 @@ set_target_properties(lectern_cli PROPERTIES OUTPUT_NAME lectern-cli)
 file(WRITE ${CMAKE_BINARY_DIR}/lectern-node
   "#!/bin/sh\n"
   "# Runs the web build's interpreter under Node as lectern would run natively.\n"
-  "exec node --no-experimental-fetch --stack-size=8000 \"$(dirname \"$0\")/lectern-cli.js\" \"$@\"\n")
+  "exec node --no-experimental-fetch \"$(dirname \"$0\")/lectern-cli.js\" \"$@\"\n")
 file(CHMOD ${CMAKE_BINARY_DIR}/lectern-node PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # The page's own files beside lectern.js.
