@@ -60,6 +60,14 @@ class WebHost : public Host {
         feed_.deliver(machine, true);
     }
 
+    bool nap(Machine& machine, uint64_t deadline_ms) override {
+        present(machine);
+        const uint64_t now_ms = machine.clock.now_ms();
+        page_sleep(deadline_ms > now_ms ? double(deadline_ms - now_ms) : 0);
+        last_turn_ms_ = machine.clock.now_ms();
+        return true;
+    }
+
     // The key function found no key: a millisecond passes, as a PC program
     // polling the keyboard lets time go by.
     void offer_key(Machine& machine) override { wait(machine, machine.clock.now_ms() + 1); }
@@ -69,7 +77,9 @@ class WebHost : public Host {
     void pump(Machine& machine) override {
         feed_.deliver(machine, false);
         const uint64_t now_ms = machine.clock.now_ms();
-        if (now_ms < last_turn_ms_ + kFrameMs) return;
+        // The first picture is shown at once, later ones once a frame.
+        const bool first = shown_.width == 0 && machine.screen_started;
+        if (!first && now_ms < last_turn_ms_ + kFrameMs) return;
         present(machine);
         page_sleep(0);
         last_turn_ms_ = machine.clock.now_ms();

@@ -247,8 +247,12 @@ test('a tone reaches Web Audio with its frequency', async ({ browser, base }) =>
   });
   await page.goto(base + 'tone/');
   await waitForText(page, 'Press a key for the tone.');
+  const pressed = Date.now();
   await page.keyboard.press('Enter');
   await waitForText(page, 'Played.');
+  // Twenty ticks of the PC clock sound in real time, without freezing the
+  // page meanwhile.
+  assert.ok(Date.now() - pressed >= 1000, `the note took ${Date.now() - pressed} ms`);
   const result = await page.evaluate(() => ({ type: window.oscillator && window.oscillator.type, log: window.toneLog }));
   assert.strictEqual(result.type, 'square');
   const frequencies = result.log.filter((value) => value > 1);

@@ -68,7 +68,12 @@
     }
   }
 
+  // Marks on the page's performance timeline, for benchmarks and the
+  // browser's own profiler: the first frame, the lesson's start and end.
+  let framesShown = 0;
+
   function showFrame(rgb, width, height, cursorInfo) {
+    if (framesShown++ === 0) performance.mark('lectern-first-frame');
     if (frameCanvas.width !== width || frameCanvas.height !== height) {
       frameCanvas.width = width;
       frameCanvas.height = height;
@@ -368,6 +373,7 @@
     showMessage(stdoutText.trim());
   }
   function ended(exitCode) {
+    performance.mark('lectern-end');
     state.running = false;
     state.exitCode = exitCode;
     cursor = null;
@@ -439,6 +445,7 @@
     state.running = true;
     setStatus(`${course.title || 'Lesson'}: ${lessonName}`);
     refocus();
+    performance.mark('lectern-start');
     try {
       module.callMain([lessonName]);
     } catch (error) {
