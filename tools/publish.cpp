@@ -30,7 +30,8 @@ namespace lectern {
 
 namespace {
 
-const char* const kPageFiles[] = {"index.html", "lectern-page.js", "lectern-page.css", "lectern.js", "lectern.wasm"};
+const char* const kPageFiles[] = {"index.html", "lectern-page.js", "lectern-page.css", "lectern.js",
+                                  "lectern.wasm"};
 const char* const kDescription = "course.json";
 const char* const kCourseFolder = "course";
 
@@ -164,7 +165,8 @@ int publish_command(int argc, char** args, const char* program) {
             positional.push_back(arg);
         }
     }
-    if (positional.size() != 2) return publish_error("publish takes a course folder and an output folder (try --help)");
+    if (positional.size() != 2)
+        return publish_error("publish takes a course folder and an output folder (try --help)");
     const fs::path course = positional[0], out = positional[1];
     std::error_code error;
     if (!fs::is_directory(course, error)) return publish_error("no course folder " + course.string());
@@ -176,7 +178,8 @@ int publish_command(int argc, char** args, const char* program) {
     const std::optional<fs::path> page = find_page(program);
     if (!page)
         return publish_error(
-            "the web page's files (lectern.js, lectern.wasm, index.html) are not built: run scripts/build-web.sh "
+            "the web page's files (lectern.js, lectern.wasm, index.html) are not built: run "
+            "scripts/build-web.sh "
             "in lectern's source tree, or set LECTERN_WEB_DIR to the folder that holds them");
 
     const std::vector<fs::path> files = course_files(course, out);
@@ -191,7 +194,8 @@ int publish_command(int argc, char** args, const char* program) {
         }
         lesson = found.front();
     } else {
-        auto match = std::find_if(found.begin(), found.end(), [&](const std::string& name) { return same_name(name, lesson); });
+        auto match = std::find_if(found.begin(), found.end(),
+                                  [&](const std::string& name) { return same_name(name, lesson); });
         if (match == found.end()) return publish_error("no lesson " + lesson + ".PIX in " + course.string());
     }
     // A lesson that the key in force leaves as no text would fail in the
@@ -222,18 +226,20 @@ int publish_command(int argc, char** args, const char* program) {
         list += std::string(list.empty() ? "\n    " : ",\n    ") + json_string(file.generic_string());
     }
     std::string title = fs::absolute(course, error).lexically_normal().filename().string();
-    if (title.empty()) title = fs::absolute(course, error).lexically_normal().parent_path().filename().string();
+    if (title.empty())
+        title = fs::absolute(course, error).lexically_normal().parent_path().filename().string();
     std::ofstream description(out / kDescription, std::ios::binary);
     description << "{\n  \"title\": " << json_string(title) << ",\n  \"id\": " << json_string(title)
-                << ",\n  \"lesson\": " << json_string(lesson) << ",\n  \"pixKey\": "
-                << json_string(hex4(key.mask) + ":" + hex4(key.constant)) << ",\n  \"files\": [" << list
-                << "\n  ]\n}\n";
+                << ",\n  \"lesson\": " << json_string(lesson)
+                << ",\n  \"pixKey\": " << json_string(hex4(key.mask) + ":" + hex4(key.constant))
+                << ",\n  \"files\": [" << list << "\n  ]\n}\n";
     description.close();
     if (!description) return publish_error("cannot write " + (out / kDescription).string());
-    std::printf("pixtool: published %s (lesson %s, %zu files) to %s\n", title.c_str(), lesson.c_str(), files.size(),
-                out.string().c_str());
-    std::printf("Upload that folder to any static web host, or try it here with: python3 -m http.server -d %s\n",
-                out.string().c_str());
+    std::printf("pixtool: published %s (lesson %s, %zu files) to %s\n", title.c_str(), lesson.c_str(),
+                files.size(), out.string().c_str());
+    std::printf(
+        "Upload that folder to any static web host, or try it here with: python3 -m http.server -d %s\n",
+        out.string().c_str());
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // (the browser build): the image data goes into stored (uncompressed)
 // deflate blocks, which every PNG reader accepts.
 #ifdef __EMSCRIPTEN__
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -80,8 +81,8 @@ bool write_png(const std::string& path, const Frame& frame, std::string* error) 
     put_chunk(png, "IDAT", zlib_stored(raw));
     put_chunk(png, "IEND", "");
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    const bool written = file && std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    if (file && std::fclose(file) != 0) return false;
+    bool written = file && std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    if (file && std::fclose(file) != 0) written = false;
     if (!written && error) *error = "cannot write the file";
     return written;
 }

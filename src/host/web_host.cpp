@@ -3,6 +3,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -26,11 +27,16 @@ EM_JS(void, page_show_frame,
       (const uint8_t* rgb, int width, int height, int text_columns, int text_rows, int cursor_row,
        int cursor_column, int cursor_first, int cursor_last, int cursor_rgb),
       {
-          Module.page.showFrame(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height,
-                                {columns : text_columns, rows : text_rows, row : cursor_row, column : cursor_column,
-                                 first : cursor_first, last : cursor_last, rgb : cursor_rgb});
+          Module.page.showFrame(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height, {
+              columns : text_columns,
+              rows : text_rows,
+              row : cursor_row,
+              column : cursor_column,
+              first : cursor_first,
+              last : cursor_last,
+              rgb : cursor_rgb
+          });
       });
-EM_JS(void, page_hide_cursor, (), { Module.page.showCursor(null); });
 EM_ASYNC_JS(void, page_sleep, (double timeout_ms), { await Module.page.sleep(timeout_ms); });
 EM_JS(void, page_write_stdout, (const char* text, int length),
       { Module.page.writeStdout(HEAPU8.slice(text, text + length)); });
@@ -97,50 +103,53 @@ class WebHost : public Host {
     void type(uint16_t key_word) { feed_.add(key_word); }
 
   private:
+    // The text cursor as the page draws it: a bar of scan lines of the
+    // 16-line cell; columns is 0 when none shows.
+    struct Cursor {
+        int columns = 0, rows = 0, row = 0, column = 0, first = 0, last = 0, rgb = 0;
+        bool operator==(const Cursor&) const = default;
+    };
+
+    static Cursor text_cursor(const VideoAdapter& video) {
+        Cursor shown;
+        if (!video.is_text_mode()) return shown;
+        const CursorInfo cursor = video.cursor(video.display_page());
+        const int columns = video.columns(), rows = video.rows();
+        // Bit 5 of the start line hides the cursor.
+        if ((cursor.start_line & 0x20) || cursor.row >= rows || cursor.column >= columns) return shown;
+        // Cursor lines count in the card's own cell: 8 lines, or 14 when a
+        // program set EGA-style values.
+        const int lines = (cursor.end_line & 0x1F) >= 8 ? 14 : 8;
+        const int start = std::min(cursor.start_line & 0x1F, lines - 1);
+        const int end = std::clamp(int(cursor.end_line & 0x1F), start, lines - 1);
+        shown.columns = columns;
+        shown.rows = rows;
+        shown.row = cursor.row;
+        shown.column = cursor.column;
+        shown.first = start * kTextCellHeight / lines;
+        shown.last = (end + 1) * kTextCellHeight / lines - 1;
+        shown.rgb = int(video.colour_rgb(video.cell_attr(cursor.row, cursor.column) & 0x0F));
+        return shown;
+    }
+
     // The displayed picture onto the canvas, when it changed.
     void present(Machine& machine) {
         if (!machine.screen_started) return;
-        const VideoAdapter& video = machine.video;
-        Frame frame = video.render(kTextCellHeight);
+        Frame frame = machine.video.render(kTextCellHeight);
         if (frame.width <= 0 || frame.height <= 0) return;
-        int columns = 0, rows = 0, row = 0, column = 0, first = 0, last = 0, rgb = 0;
-        if (video.is_text_mode()) {
-            const CursorInfo cursor = video.cursor(video.display_page());
-            columns = video.columns();
-            rows = video.rows();
-            // Cursor lines count in the card's own cell: 8 lines, or 14
-            // when a program set EGA-style values; a set bit 5 hides it.
-            const int lines = (cursor.end_line & 0x1F) >= 8 ? 14 : 8;
-            if (!(cursor.start_line & 0x20) && cursor.row < rows && cursor.column < columns) {
-                row = cursor.row;
-                column = cursor.column;
-                first = std::min(cursor.start_line & 0x1F, lines - 1) * kTextCellHeight / lines;
-                last = (std::max(std::min(int(cursor.end_line & 0x1F), lines - 1), cursor.start_line & 0x1F) + 1) *
-                           kTextCellHeight / lines - 1;
-                rgb = int(video.colour_rgb(video.cell_attr(row, column) & 0x0F));
-            } else {
-                columns = 0;
-            }
-        }
-        const bool cursor_same = columns == shown_cursor_[0] && rows == shown_cursor_[1] && row == shown_cursor_[2] &&
-                                 column == shown_cursor_[3] && first == shown_cursor_[4] && last == shown_cursor_[5] &&
-                                 rgb == shown_cursor_[6];
-        if (cursor_same && frame.width == shown_.width && frame.height == shown_.height && frame.rgb == shown_.rgb)
+        const Cursor cursor = text_cursor(machine.video);
+        if (cursor == shown_cursor_ && frame.width == shown_.width && frame.height == shown_.height &&
+            frame.rgb == shown_.rgb)
             return;
-        page_show_frame(frame.rgb.data(), frame.width, frame.height, columns, rows, row, column, first, last, rgb);
+        page_show_frame(frame.rgb.data(), frame.width, frame.height, cursor.columns, cursor.rows, cursor.row,
+                        cursor.column, cursor.first, cursor.last, cursor.rgb);
         shown_ = std::move(frame);
-        shown_cursor_[0] = columns;
-        shown_cursor_[1] = rows;
-        shown_cursor_[2] = row;
-        shown_cursor_[3] = column;
-        shown_cursor_[4] = first;
-        shown_cursor_[5] = last;
-        shown_cursor_[6] = rgb;
+        shown_cursor_ = cursor;
     }
 
     KeyFeed feed_;
     Frame shown_;
-    int shown_cursor_[7] = {-1, -1, -1, -1, -1, -1, -1};
+    Cursor shown_cursor_{-1};
     uint64_t last_turn_ms_ = 0;
 };
 
@@ -180,9 +189,12 @@ EMSCRIPTEN_KEEPALIVE void lectern_text(const char* utf8) {
     while (!text.empty()) {
         size_t length = 1;
         const auto lead = static_cast<unsigned char>(text[0]);
-        if ((lead & 0xE0) == 0xC0) length = 2;
-        else if ((lead & 0xF0) == 0xE0) length = 3;
-        else if ((lead & 0xF8) == 0xF0) length = 4;
+        if ((lead & 0xE0) == 0xC0)
+            length = 2;
+        else if ((lead & 0xF0) == 0xE0)
+            length = 3;
+        else if ((lead & 0xF8) == 0xF0)
+            length = 4;
         length = std::min(length, text.size());
         const std::string_view one = text.substr(0, length);
         const auto word = one == "\n" ? std::optional<uint16_t>(0x1C0D) : lectern::web_key_word(one, "", 0);

@@ -13,14 +13,17 @@ namespace {
 
 std::optional<TermKey> special_key(std::string_view key) {
     static constexpr std::array<std::pair<std::string_view, TermKey>, 22> kNames{{
-        {"F1", TermKey::F1},          {"F2", TermKey::F2},          {"F3", TermKey::F3},
-        {"F4", TermKey::F4},          {"F5", TermKey::F5},          {"F6", TermKey::F6},
-        {"F7", TermKey::F7},          {"F8", TermKey::F8},          {"F9", TermKey::F9},
-        {"F10", TermKey::F10},        {"F11", TermKey::F11},        {"F12", TermKey::F12},
-        {"ArrowUp", TermKey::Up},     {"ArrowDown", TermKey::Down}, {"ArrowLeft", TermKey::Left},
-        {"ArrowRight", TermKey::Right}, {"Home", TermKey::Home},    {"End", TermKey::End},
-        {"PageUp", TermKey::PgUp},    {"PageDown", TermKey::PgDn},  {"Insert", TermKey::Ins},
-        {"Delete", TermKey::Del},
+        {"F1", TermKey::F1},          {"F2", TermKey::F2},
+        {"F3", TermKey::F3},          {"F4", TermKey::F4},
+        {"F5", TermKey::F5},          {"F6", TermKey::F6},
+        {"F7", TermKey::F7},          {"F8", TermKey::F8},
+        {"F9", TermKey::F9},          {"F10", TermKey::F10},
+        {"F11", TermKey::F11},        {"F12", TermKey::F12},
+        {"ArrowUp", TermKey::Up},     {"ArrowDown", TermKey::Down},
+        {"ArrowLeft", TermKey::Left}, {"ArrowRight", TermKey::Right},
+        {"Home", TermKey::Home},      {"End", TermKey::End},
+        {"PageUp", TermKey::PgUp},    {"PageDown", TermKey::PgDn},
+        {"Insert", TermKey::Ins},     {"Delete", TermKey::Del},
     }};
     for (const auto& [name, term_key] : kNames)
         if (name == key) return term_key;
@@ -37,7 +40,8 @@ bool is_browser_shortcut(std::string_view key, std::string_view code, unsigned m
     if (alt && !ctrl && (key == "ArrowLeft" || key == "ArrowRight" || key == "Home")) return true;
     if (!ctrl || alt) return false;
     if (modifiers & kWebShift) return true;
-    if (key == "Tab" || key == "PageUp" || key == "PageDown" || key == "+" || key == "-" || key == "=" || key == "0")
+    if (key == "Tab" || key == "PageUp" || key == "PageDown" || key == "+" || key == "-" || key == "=" ||
+        key == "0")
         return true;
     for (std::string_view reserved : {"KeyR", "KeyL", "KeyT", "KeyW", "KeyN", "KeyQ", "KeyF", "KeyP"})
         if (code == reserved) return true;
@@ -61,13 +65,20 @@ char key_letter(std::string_view code) {
 std::optional<uint16_t> ctrl_key_word(char letter) {
     if (letter >= 'a' && letter <= 'z') return key_word_for_char(uint8_t(letter - 'a' + 1));
     switch (letter) {
-        case '2': return uint16_t(0x0300);
-        case '6': return key_word_for_char(0x1E);
-        case '-': return key_word_for_char(0x1F);
-        case '[': return uint16_t(0x1A1B);
-        case ']': return key_word_for_char(0x1D);
-        case '\\': return key_word_for_char(0x1C);
-        default: return std::nullopt;
+        case '2':
+            return uint16_t(0x0300);
+        case '6':
+            return key_word_for_char(0x1E);
+        case '-':
+            return key_word_for_char(0x1F);
+        case '[':
+            return uint16_t(0x1A1B);
+        case ']':
+            return key_word_for_char(0x1D);
+        case '\\':
+            return key_word_for_char(0x1C);
+        default:
+            return std::nullopt;
     }
 }
 
@@ -78,10 +89,17 @@ char32_t single_character(std::string_view key) {
     const auto* p = reinterpret_cast<const unsigned char*>(key.data());
     size_t length = 1;
     char32_t code_point = p[0];
-    if ((p[0] & 0xE0) == 0xC0) { code_point = p[0] & 0x1F; length = 2; }
-    else if ((p[0] & 0xF0) == 0xE0) { code_point = p[0] & 0x0F; length = 3; }
-    else if ((p[0] & 0xF8) == 0xF0) { code_point = p[0] & 0x07; length = 4; }
-    else if (p[0] >= 0x80) return 0;
+    if ((p[0] & 0xE0) == 0xC0) {
+        code_point = p[0] & 0x1F;
+        length = 2;
+    } else if ((p[0] & 0xF0) == 0xE0) {
+        code_point = p[0] & 0x0F;
+        length = 3;
+    } else if ((p[0] & 0xF8) == 0xF0) {
+        code_point = p[0] & 0x07;
+        length = 4;
+    } else if (p[0] >= 0x80)
+        return 0;
     if (key.size() != length) return 0;
     for (size_t k = 1; k < length; ++k) {
         if ((p[k] & 0xC0) != 0x80) return 0;

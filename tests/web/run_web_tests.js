@@ -98,6 +98,10 @@ async function waitFor(what, check, timeoutMs = TIMEOUT_MS) {
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
 }
+// A prompt may show a moment before the lesson asks for the key, and an
+// answer starts by dropping keys typed ahead, as on a PC: keys are pressed
+// a moment after the prompt shows, as a student would.
+const settle = () => new Promise((resolve) => setTimeout(resolve, 300));
 const screenText = (page) => page.evaluate(() => window.lectern.screenText());
 const status = (page) => page.evaluate(() => window.lectern.status());
 async function waitForText(page, text) {
@@ -156,6 +160,7 @@ test('quiz answered with real key presses', async ({ browser, base }) => {
   await page.goto(base + 'quiz/');
   await waitForText(page, 'What is 6 times 7?');
   assert.deepStrictEqual(await status(page), { running: true, exitCode: null });
+  await settle();
   await page.keyboard.type('42');
   await page.keyboard.press('Enter');
   // The command cannot run in a browser; the lesson goes on past it.
@@ -199,9 +204,9 @@ test('a course whose main program calls modules; another lesson by the address',
   const steps = [['1', 'How many quarters'], ['3\r', 'No, four.'], ['2', 'Write one half'], ['.5\r', 'Right.'],
                  ['7', 'Please choose'], ['q', null]];
   for (const [keys, answer] of steps) {
+    await settle();
     for (const key of keys) await page.keyboard.press(key === '\r' ? 'Enter' : key);
     if (answer) await waitForText(page, answer);
-    await new Promise((resolve) => setTimeout(resolve, 100));
   }
   await waitForEnd(page);
   assert.strictEqual(await screenText(page), native(course, 'COURSE', '1{wait 300}3\\r{wait 300}2.5\\r7q'));
@@ -215,6 +220,7 @@ test('K: records survive a reload and are read back', async ({ browser, base }) 
   const page = await browser.newPage();
   await page.goto(base + 'keep/');
   await waitForText(page, 'run');
+  await settle();
   await page.keyboard.press('Enter');
   await waitForEnd(page);
   await waitFor('k.rec in storage', async () =>
@@ -247,6 +253,7 @@ test('a tone reaches Web Audio with its frequency', async ({ browser, base }) =>
   });
   await page.goto(base + 'tone/');
   await waitForText(page, 'Press a key for the tone.');
+  await settle();
   const pressed = Date.now();
   await page.keyboard.press('Enter');
   await waitForText(page, 'Played.');

@@ -421,7 +421,7 @@
     database = db;
     const stored = await storedFiles();
     module = await window.createLectern({
-      page: { showFrame, sleep, writeStdout, ended, tone, showCursor: (c) => { cursor = c; paint(); } },
+      page: { showFrame, sleep, writeStdout, ended, tone },
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       preRun: [(m) => {
