@@ -215,7 +215,7 @@ test('a course whose main program calls modules; another lesson by the address',
   await waitForText(page, 'A fraction names a part of a whole.');
 });
 
-test('K: records survive a reload and are read back', async ({ browser, base }) => {
+test('K: records and printer output survive a reload and are read back', async ({ browser, base }) => {
   const course = publish('keep', { 'KEEP.PIX': path.join(HERE, 'lessons', 'KEEP.pil') });
   const page = await browser.newPage();
   await page.goto(base + 'keep/');
@@ -232,6 +232,9 @@ test('K: records survive a reload and are read back', async ({ browser, base }) 
   assert.strictEqual(record, 'run\r\nrun\r\n');
   await page.keyboard.press('Enter');
   await waitForEnd(page);
+  // Printer output is kept as well, each run's after the last.
+  const printed = await page.evaluate(async () => String.fromCharCode(...await window.lectern.readFile('printer.txt')));
+  assert.strictEqual(printed.split('printed').length - 1, 2, `printer.txt: ${JSON.stringify(printed)}`);
 });
 
 test('a tone reaches Web Audio with its frequency', async ({ browser, base }) => {

@@ -437,6 +437,9 @@
           makeDirs(FS, path.slice(1));
           FS.writeFile(path, file.data);
         }
+        // The printer's file is there from the start, so that it counts as
+        // written only once the lesson prints.
+        try { FS.stat(OUTPUT_DIR + '/printer.txt'); } catch (error) { FS.writeFile(OUTPUT_DIR + '/printer.txt', ''); }
         FS.chdir(LESSON_DIR);
         if (course.pixKey) m.ENV.LECTERN_PIX_KEY = course.pixKey;
       }],
