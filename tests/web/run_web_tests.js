@@ -172,6 +172,26 @@ test('quiz answered with real key presses', async ({ browser, base }) => {
   assert.match(await page.$eval('#status', (e) => e.textContent), /ended/);
 });
 
+test('a tap brings up the keyboard of a phone, whose text reaches the lesson', async ({ browser, base }) => {
+  publish('phone', { 'QUIZ.PIX': path.join(HERE, 'lessons', 'QUIZ.pil') });
+  const page = await browser.newPage();
+  await page.emulate(puppeteer.KnownDevices['Pixel 5']);
+  await page.goto(base + 'phone/');
+  await waitForText(page, 'What is 6 times 7?');
+  await settle();
+  await page.tap('#screen');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'keys');
+  // What an on-screen keyboard sends: text input, and Enter as a line break.
+  await page.evaluate(() => {
+    const keys = document.getElementById('keys');
+    for (const [inputType, data] of [['insertText', '4'], ['insertText', '2'], ['insertLineBreak', null]]) {
+      keys.value += data || '';
+      keys.dispatchEvent(new InputEvent('input', { inputType, data, bubbles: true }));
+    }
+  });
+  await waitForText(page, 'Right, well done!');
+});
+
 test('graphics on the canvas pixel for pixel, shown while the lesson waits', async ({ browser, base }) => {
   const course = publish('draw', { 'DRAW.PIX': path.join(HERE, 'lessons', 'DRAW.pil') });
   native(course, 'DRAW', '', 'draw-cga.png');

@@ -44,7 +44,8 @@
     canvas.style.width = boxW + 'px';
     canvas.style.height = boxH + 'px';
     canvas.style.left = Math.floor((roomW - boxW) / 2) + 'px';
-    canvas.style.top = Math.floor((roomH - boxH) / 2) + 'px';
+    // At the top, where an on-screen keyboard leaves it in sight.
+    canvas.style.top = '0px';
     const w = frameCanvas.width || 640, h = frameCanvas.height || 400;
     scaleX = Math.max(1, Math.floor(boxW * ratio / w));
     scaleY = Math.max(1, Math.floor(boxH * ratio / h));
@@ -183,10 +184,9 @@
 
   // A tap or click on the screen brings up the on-screen keyboard of a
   // phone or tablet, and gives the page the keyboard's focus.
-  stage.addEventListener('pointerdown', () => {
-    startAudio();
-    keys.focus({ preventScroll: true });
-  });
+  // (On the click, after the press has moved the focus where it goes.)
+  stage.addEventListener('pointerdown', startAudio);
+  stage.addEventListener('click', () => keys.focus({ preventScroll: true }));
 
   // --- the speaker ---
   // Browsers let a page sound only after the student has touched it, so
