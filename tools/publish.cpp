@@ -197,6 +197,7 @@ int publish_command(int argc, char** args, const char* program) {
         auto match = std::find_if(found.begin(), found.end(),
                                   [&](const std::string& name) { return same_name(name, lesson); });
         if (match == found.end()) return publish_error("no lesson " + lesson + ".PIX in " + course.string());
+        lesson = *match;  // as the file is named
     }
     // A lesson that the key in force leaves as no text would fail in the
     // page just as it fails here; say so while the publisher can act.

@@ -45,15 +45,15 @@ function run(command, args, cwd, env) {
 
 // A course folder with the given lessons (plain texts scrambled into .PIX
 // files), published as the site `name`.
-function publish(name, lessons, publishArgs = []) {
+function publish(name, lessons, publishArgs = [], env = {}) {
   const course = path.join(work, 'courses', name);
   fs.mkdirSync(course, { recursive: true });
   for (const [target, source] of Object.entries(lessons)) {
-    const result = run(opts.pixtool, ['scramble', source, path.join(course, target)]);
+    const result = run(opts.pixtool, ['scramble', source, path.join(course, target)], undefined, env);
     assert.strictEqual(result.status, 0, result.stderr);
   }
   const result = run(opts.pixtool, ['publish', course, path.join(sites, name), ...publishArgs],
-                     undefined, { LECTERN_WEB_DIR: opts.web });
+                     undefined, { LECTERN_WEB_DIR: opts.web, ...env });
   assert.strictEqual(result.status, 0, result.stderr);
   return course;
 }
@@ -287,6 +287,52 @@ test('a tone reaches Web Audio with its frequency', async ({ browser, base }) =>
   assert.strictEqual(result.type, 'square');
   const frequencies = result.log.filter((value) => value > 1);
   assert.ok(frequencies.some((hz) => Math.abs(hz - 1193182 / 2710) < 4.4), `frequencies set: ${frequencies}`);
+});
+
+test('the key in force when publishing unscrambles the course in the page', async ({ browser, base }) => {
+  publish('otherkey', { 'QUIZ.PIX': path.join(HERE, 'lessons', 'QUIZ.pil') }, [], { LECTERN_PIX_KEY: '1234:abcd' });
+  const description = JSON.parse(fs.readFileSync(path.join(sites, 'otherkey', 'course.json'), 'utf8'));
+  assert.strictEqual(description.pixKey, '1234:abcd');
+  const page = await browser.newPage();
+  await page.goto(base + 'otherkey/');
+  await waitForText(page, 'What is 6 times 7?');
+});
+
+test('pixtool publish: which lesson, which folder, which page', async () => {
+  const course = path.join(work, 'courses', 'two');
+  fs.mkdirSync(course, { recursive: true });
+  for (const name of ['ONE', 'TWO']) {
+    run(opts.pixtool, ['scramble', path.join(HERE, 'lessons', 'QUIZ.pil'), path.join(course, name + '.PIX')]);
+  }
+  const publish = (out, args = [], env = { LECTERN_WEB_DIR: opts.web }) =>
+    run(opts.pixtool, ['publish', course, out, ...args], undefined, env);
+  const out = path.join(work, 'two-site');
+  let result = publish(out);
+  assert.strictEqual(result.status, 1);
+  assert.match(result.stderr, /several lessons \(ONE, TWO\).*--lesson/);
+  result = publish(out, ['--lesson', 'three']);
+  assert.strictEqual(result.status, 1);
+  assert.match(result.stderr, /no lesson three\.PIX/);
+  // A lesson named in any case; publishing again makes the site anew.
+  for (let i = 0; i < 2; ++i) {
+    result = publish(out, ['--lesson=two']);
+    assert.strictEqual(result.status, 0, result.stderr);
+  }
+  assert.strictEqual(JSON.parse(fs.readFileSync(path.join(out, 'course.json'), 'utf8')).lesson, 'TWO');
+  assert.deepStrictEqual(fs.readdirSync(path.join(out, 'course')).sort(), ['ONE.PIX', 'TWO.PIX']);
+  // Someone's folder is left alone.
+  const foreign = path.join(work, 'foreign');
+  fs.mkdirSync(foreign);
+  fs.writeFileSync(path.join(foreign, 'notes.txt'), 'mine');
+  result = publish(foreign, ['--lesson', 'one']);
+  assert.strictEqual(result.status, 1);
+  assert.strictEqual(fs.readFileSync(path.join(foreign, 'notes.txt'), 'utf8'), 'mine');
+  // Without the page's files, it says how to build them.
+  const empty = path.join(work, 'no-page');
+  fs.mkdirSync(empty);
+  result = publish(path.join(work, 'unused'), ['--lesson', 'one'], { LECTERN_WEB_DIR: empty });
+  assert.strictEqual(result.status, 1);
+  assert.match(result.stderr, /scripts\/build-web\.sh/);
 });
 
 async function main() {
