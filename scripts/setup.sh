@@ -3,6 +3,9 @@
 # lectern. Safe to run again: it only asks apt-get for missing packages.
 set -euo pipefail
 
+# The web build's compiler, browser and node: a script of their own.
+"$(dirname "${BASH_SOURCE[0]}")/setup-web.sh"
+
 # seabios: the build converts the character patterns of its VGA BIOS images.
 # libsdl2-dev: the window and the sound device.
 # tmux, xvfb, xauth, xdotool, x11-apps (xwd): the tests that drive the

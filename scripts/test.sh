@@ -55,6 +55,44 @@ mkdir -p "$root/build-fuzz"
 CC=clang-14 CXX=clang++-14 \
     run_suite "fuzz build" "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLECTERN_FUZZ=ON -DLECTERN_TESTS=OFF
 
+# The web build: scripts/build-web.sh builds it in build-web/; the
+# end-to-end program tests run again on its interpreter under Node, and the
+# page runs in Debian's chromium (tests/web, puppeteer-core from its
+# package-lock), compared with the native build's runs.
+run_web_suite() {
+    local dir="$root/build-web"
+    echo "== web build: build in $dir"
+    if ! JOBS="$jobs" nice "$root/scripts/build-web.sh" "$dir"; then
+        summaries+=("web build: build failed")
+        status=1
+        return
+    fi
+    if ! (cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error); then
+        summaries+=("web build: npm ci failed")
+        status=1
+        return
+    fi
+    local name command log line
+    for name in "program tests under Node" "page tests in chromium"; do
+        echo "== web build: $name"
+        if [ "$name" = "program tests under Node" ]; then
+            log="$dir/programs.log"
+            command=(python3 "$root/tests/programs/run_programs.py" --lectern "$dir/lectern-node"
+                     --pixtool "$root/build/pixtool" --jobs "$jobs" "$root/tests/programs" "$root/examples")
+        else
+            log="$dir/page-tests.log"
+            command=(node "$root/tests/web/run_web_tests.js" --lectern "$root/build/lectern"
+                     --pixtool "$root/build/pixtool" --web "$dir")
+        fi
+        "${command[@]}" 2>&1 | tee "$log"
+        [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+        line="$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1)"
+        summaries+=("web build, $name: ${line:-no test summary}")
+        [ -n "$line" ] || status=1
+    done
+}
+run_web_suite
+
 echo
 echo "== summary"
 for line in "${summaries[@]}"; do

@@ -28,6 +28,7 @@
 #include "core/pix_key.h"
 #include "authoring/pix_key_finder.h"
 #include "authoring/plausible_text.h"
+#include "publish.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ const char* const kUsage =
     "usage: pixtool [--key=MASK:CONST] [--keep-line-ends] [--force] scramble PLAIN OUT.PIX\n"
     "       pixtool [--key=MASK:CONST] [--force] unscramble IN.PIX PLAIN\n"
     "       pixtool findkey FILE.PIX...\n"
+    "       pixtool publish COURSE_DIR OUT_DIR [--lesson NAME]\n"
     "\n"
     "Scrambles a plain program text into a .PIX file that lectern runs, or\n"
     "turns a .PIX file back into plain text. findkey finds the key of .PIX\n"
@@ -52,6 +54,7 @@ const char* const kUsage =
     "                    unscramble a file that does not look like it needs it\n"
     "  --help            show this text\n"
     "  --version         show pixtool's version\n";
+#include "publish.h"
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "pixtool: %s (try --help)\n", message.c_str());
@@ -256,6 +259,7 @@ int find_keys(const std::vector<std::string>& paths, const lectern::PixKey& key_
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "publish") == 0) return lectern::publish_command(argc - 2, argv + 2, argv[0]);
     Options options;
     if (std::string error = parse_options(argc, argv, options); !error.empty()) return usage_error(error);
     if (options.help) {

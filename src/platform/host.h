@@ -21,6 +21,12 @@ class Host {
     // virtual clock and types scripted keys here.
     virtual void wait(Machine& machine, std::optional<uint64_t> deadline_ms) = 0;
 
+    // Let real time pass until the clock's now_ms() reaches deadline_ms,
+    // keys or not (notes, delays). A host whose thread must not block (a
+    // web page) hands its turn back here and returns true; the others
+    // return false and the machine sleeps. May return early; callers loop.
+    virtual bool nap(Machine&, uint64_t /*deadline_ms*/) { return false; }
+
     // The key function found the buffer empty: a headless host may type the
     // next scripted key or let a millisecond of virtual time pass.
     virtual void offer_key(Machine& machine) = 0;

@@ -121,6 +121,7 @@ void Machine::sleep_until(uint64_t deadline_ms) {
     }
     for (uint64_t now = clock.now_ms(); now < deadline_ms; now = clock.now_ms()) {
         if (host != nullptr && host->wants_pump()) host->pump(*this);
+        if (host != nullptr && host->nap(*this, deadline_ms)) continue;
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(deadline_ms - now, kMaxNapMs)));
     }
 }
