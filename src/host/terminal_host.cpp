@@ -142,6 +142,7 @@ void TerminalHost::read_input(Machine& machine, int timeout_ms) {
 
 void TerminalHost::redraw(Machine& machine, bool force) {
     if (!started_ || !in_raw_mode_) return;
+    frame_owed_ = false;
     const VideoAdapter& video = machine.video;
     TermPicture picture;
     if (video.is_text_mode()) {
@@ -151,7 +152,10 @@ void TerminalHost::redraw(Machine& machine, bool force) {
         picture = view_.text(video, size_);
     } else {
         const uint64_t now_ms = machine.clock.now_ms();
-        if (!force && now_ms < last_frame_ms_ + kGraphicsFrameMs && screen_.drawn_height() > 0) return;
+        // A frame skipped here is owed: wait() wakes for it rather than
+        // block with the lesson's last drawing unseen.
+        frame_owed_ = !force && now_ms < last_frame_ms_ + kGraphicsFrameMs && screen_.drawn_height() > 0;
+        if (frame_owed_) return;
         last_frame_ms_ = now_ms;
         Frame frame = video.render();
         if (!force && frame.width == seen_frame_.width && frame.height == seen_frame_.height &&
@@ -173,7 +177,9 @@ void TerminalHost::wait(Machine& machine, std::optional<uint64_t> deadline_ms) {
     redraw(machine, false);
     const uint64_t now_ms = machine.clock.now_ms();
     std::optional<uint64_t> wake_ms = deadline_ms;
-    for (auto other : {decoder_.deadline_ms(), feed_.script_due_ms()})
+    std::optional<uint64_t> frame_ms;
+    if (frame_owed_) frame_ms = last_frame_ms_ + kGraphicsFrameMs;
+    for (auto other : {decoder_.deadline_ms(), feed_.script_due_ms(), frame_ms})
         if (other && (!wake_ms || *other < *wake_ms)) wake_ms = other;
     const int timeout_ms =
         wake_ms ? int(std::min<uint64_t>(*wake_ms > now_ms ? *wake_ms - now_ms : 0, 60'000)) : -1;

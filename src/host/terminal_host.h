@@ -58,6 +58,7 @@ class TerminalHost : public Host {
     // What was drawn last, to see cheaply whether the display changed.
     std::vector<uint8_t> seen_, scratch_;
     uint64_t last_frame_ms_ = 0;
+    bool frame_owed_ = false;  // a graphics frame was put off to keep the rate
     Frame seen_frame_;
 };
 

@@ -87,6 +87,7 @@ class WindowHost : public Host {
     bool shown_cursor_ = false;
     bool dirty_ = true;
     uint64_t last_present_ms_ = 0;
+    bool frame_owed_ = false;
     bool opened_ = false, finished_ = false;
     bool suppress_text_ = false;
     bool any_key_ = false;
@@ -219,6 +220,9 @@ void WindowHost::present(Machine& machine, bool force) {
     const uint64_t now_ms = machine.clock.now_ms();
     const bool cursor = cursor_on(machine);
     const bool due = force || dirty_ || now_ms >= last_present_ms_ + kFrameMs;
+    // A frame skipped here is owed: wait() wakes for it rather than block
+    // with the lesson's last drawing unseen.
+    frame_owed_ = !due;
     if (!due && cursor == shown_cursor_) return;
     int out_w = 0, out_h = 0;
     sdl().GetRendererOutputSize(renderer_, &out_w, &out_h);
@@ -291,6 +295,8 @@ void WindowHost::wait(Machine& machine, std::optional<uint64_t> deadline_ms) {
         if (!wake_ms || blink_ms < *wake_ms) wake_ms = blink_ms;
     }
     if (auto due = feed_.script_due_ms(); due && (!wake_ms || *due < *wake_ms)) wake_ms = due;
+    if (const uint64_t frame_ms = last_present_ms_ + kFrameMs; frame_owed_ && (!wake_ms || frame_ms < *wake_ms))
+        wake_ms = frame_ms;
     SDL_Event event;
     const bool got = wake_ms ? sdl().WaitEventTimeout(&event, int(std::min<uint64_t>(
                                    *wake_ms > now_ms ? *wake_ms - now_ms : 0, 60'000)))

@@ -202,7 +202,26 @@ def test_terminal_restored_when_killed(tmux, workdir, lectern):
         assert any("Press keys" in line for line in lines), lines
 
 
-TESTS = [test_quiz_right_answer, test_small_terminal_says_so, test_keys_become_pc_key_codes,
+def test_last_drawing_shown_while_waiting(tmux, workdir, lectern):
+    """A lesson that draws and at once waits for an answer shows its last
+    drawing (the lower half in yellow) while it waits, with no key to wake it."""
+    run = Run(tmux, workdir, lectern, "drawwait")
+    deadline = time.time() + 3
+    while True:
+        coloured = tmux.lines(colours=True)
+        codes = set()
+        for line in coloured[15:22]:
+            codes |= {code for group in re.findall(r"\x1b\[([0-9;]*)m", line) for code in group.split(";")}
+        if codes & {"93", "103"}:
+            break
+        assert time.time() < deadline, "the lower half was never drawn:\n%s" % "\n".join(map(repr, coloured[12:22]))
+        time.sleep(0.1)
+    tmux.keys("Enter")
+    status, _ = run.finished()
+    assert status == 0, status
+
+
+TESTS = [test_quiz_right_answer, test_last_drawing_shown_while_waiting, test_small_terminal_says_so, test_keys_become_pc_key_codes,
          test_terminal_restored_when_killed]
 
 
@@ -216,13 +235,13 @@ def main():
         return SKIP
     lectern = os.path.abspath(args.lectern)
     with tempfile.TemporaryDirectory() as workdir:
-        for name in ("quiz", "keys"):
+        for name in ("quiz", "keys", "drawwait"):
             subprocess.run([args.pixtool, "scramble", os.path.join(HERE, name + ".pil"),
                             os.path.join(workdir, name.upper() + ".PIX")], check=True)
         tmux = Tmux(workdir, 100, 30)
         passed = failed = 0
         try:
-            for test in TESTS:
+            for test in [t for t in TESTS if os.environ.get("LECTERN_ONLY", t.__name__) in t.__name__]:
                 try:
                     test(tmux, workdir, lectern)
                     passed += 1

@@ -222,7 +222,28 @@ def test_keys_become_pc_key_codes(lectern, workdir):
             process.wait()
 
 
-TESTS = [test_quiz_in_a_window, test_keys_become_pc_key_codes, test_close_button_ends_the_lesson]
+def test_last_drawing_shown_while_waiting(lectern, workdir):
+    """A lesson that draws and at once waits for an answer shows its last
+    drawing while it waits, with no key, resize or mouse move to wake it."""
+    process = subprocess.Popen([lectern, "--display=window", "drawwait"], cwd=workdir)
+    try:
+        window = find_window("drawwait - lectern")
+        deadline = time.time() + 3
+        while True:
+            _, height, rows = screenshot(window)
+            middle = rows[height * 3 // 4]
+            if all(near(p, 0xFFFF55) for p in middle[len(middle) // 8: len(middle) * 7 // 8]):
+                break
+            assert time.time() < deadline, "the lower half was never drawn: %s" % (middle[len(middle) // 2],)
+            time.sleep(0.1)
+        assert process.poll() is None  # still at the A:
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+TESTS = [test_quiz_in_a_window, test_last_drawing_shown_while_waiting, test_keys_become_pc_key_codes, test_close_button_ends_the_lesson]
 
 
 def main():
@@ -252,7 +273,7 @@ def main():
             print("FAIL: the window host tests took more than 300 s")
             return 1
     with tempfile.TemporaryDirectory() as workdir:
-        for name in ("quiz", "keys"):
+        for name in ("quiz", "keys", "drawwait"):
             subprocess.run([args.pixtool, "scramble", os.path.join(HERE, name + ".pil"),
                             os.path.join(workdir, name.upper() + ".PIX")], check=True)
         built = subprocess.run([lectern, "--display=window", "--max-statements=1", "nosuch"], cwd=workdir,
@@ -261,7 +282,7 @@ def main():
             print("SKIP: lectern was built without SDL2; the window host tests did not run")
             return SKIP
         passed = failed = 0
-        for test in TESTS:
+        for test in [t for t in TESTS if os.environ.get("LECTERN_ONLY", t.__name__) in t.__name__]:
             try:
                 test(lectern, workdir)
                 passed += 1
