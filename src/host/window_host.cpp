@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/key_feed.h"
+#include "host/screen_picture.h"
 #include "host/window_keys.h"
 #include "platform/bios_data.h"
 #include "platform/machine.h"
@@ -22,8 +23,6 @@ namespace {
 // The 4:3 picture is shown at whole multiples of this size when the window
 // is large enough.
 constexpr int kBaseWidth = 320, kBaseHeight = 240;
-// Text modes are drawn with the 8 x 16 font of a VGA-era card.
-constexpr int kTextCellHeight = 16;
 // A PC cursor is on for 16 frames and off for 16 at 60 Hz.
 constexpr uint64_t kCursorBlinkMs = 267;
 // Presents while the lesson runs come at most this often.
@@ -230,7 +229,7 @@ void WindowHost::present(Machine& machine, bool force) {
     bool redraw = force || dirty_ || cursor != shown_cursor_;
     if (due && display_changed(machine)) {
         last_present_ms_ = now_ms;
-        Frame frame = machine.video.render(kTextCellHeight);
+        Frame frame = machine.video.render(shown_cell_height(machine.video));
         if (frame.width <= 0 || frame.height <= 0) return;
         if (force || dirty_ || frame.width != shown_.width || frame.height != shown_.height || frame.rgb != shown_.rgb) {
             upload(frame, box);
