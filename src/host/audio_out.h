@@ -1,7 +1,7 @@
 // The speaker on the host's sound device, for runs in real time. The device
 // is opened through SDL2's audio the first time the program sounds a tone;
 // when there is none (or lectern was built without SDL2), the run goes on in
-// silence and nothing is said about it.
+// silence, and one line on standard error says so.
 #pragma once
 #include <memory>
 
@@ -11,7 +11,8 @@ namespace lectern {
 
 class AudioOut : public ToneListener {
   public:
-    AudioOut();
+    // `volume_percent`: 100 is the speaker's full loudness.
+    explicit AudioOut(int volume_percent = 100);
     ~AudioOut() override;
     AudioOut(const AudioOut&) = delete;
     AudioOut& operator=(const AudioOut&) = delete;
@@ -24,6 +25,7 @@ class AudioOut : public ToneListener {
 
   private:
     struct Device;
+    int volume_percent_;
     bool tried_ = false;
     std::unique_ptr<Device> device_;
 };

@@ -46,8 +46,8 @@ Box picture_box(int window_w, int window_h) {
 
 class WindowHost : public Host {
   public:
-    WindowHost(KeyScript script, OutputOptions out, std::string title)
-        : feed_(std::move(script)), out_(std::move(out)), title_(std::move(title)) {}
+    WindowHost(KeyScript script, OutputOptions out, std::string title, WindowSettings settings)
+        : feed_(std::move(script)), out_(std::move(out)), title_(std::move(title)), settings_(settings) {}
     ~WindowHost() override { close_window(); }
 
     void wait(Machine& machine, std::optional<uint64_t> deadline_ms) override;
@@ -75,6 +75,7 @@ class WindowHost : public Host {
     KeyFeed feed_;
     OutputOptions out_;
     std::string title_;
+    WindowSettings settings_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* frame_texture_ = nullptr;   // the frame, one texel per pixel
@@ -343,7 +344,7 @@ void WindowHost::finish(Machine& machine, int) {
 }  // namespace
 
 std::unique_ptr<Host> make_window_host(KeyScript script, OutputOptions out, std::string lesson,
-                                       std::string* error) {
+                                       WindowSettings settings, std::string* error) {
     // A window needs a display server. Without one SDL would fall back to
     // drawing off screen, where nobody sees the lesson; a choice made with
     // SDL_VIDEODRIVER is left alone.
@@ -367,7 +368,7 @@ std::unique_ptr<Host> make_window_host(KeyScript script, OutputOptions out, std:
         *error = std::string("cannot open a window: ") + sdl().GetError();
         return nullptr;
     }
-    return std::make_unique<WindowHost>(std::move(script), std::move(out), std::move(lesson));
+    return std::make_unique<WindowHost>(std::move(script), std::move(out), std::move(lesson), settings);
 }
 
 }  // namespace lectern

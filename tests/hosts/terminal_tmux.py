@@ -91,6 +91,13 @@ def row_with(lines, text):
     raise AssertionError("no line with %r in:\n%s" % (text, "\n".join(lines)))
 
 
+def lines_start(lines, column):
+    """The text of the screen starts at `column`: nothing to its left."""
+    texts = [line for line in lines if line.strip()]
+    return bool(texts) and all(len(line) - len(line.lstrip()) >= column for line in texts) and \
+        any(len(line) - len(line.lstrip()) == column for line in texts)
+
+
 def sgr_before(coloured_line, text):
     """The colour codes set on a captured line before `text` starts."""
     head = coloured_line[:coloured_line.index(text)]
@@ -137,7 +144,10 @@ def test_quiz_right_answer(tmux, workdir, lectern):
     tmux.wait_for("What is 6 times 7?")
     coloured = tmux.lines(colours=True)
     assert {"93", "40"} <= sgr_before(coloured[0], "What"), repr(coloured[0])  # yellow on black
-    assert tmux.cursor() == (0, 1), tmux.cursor()  # A: waits on the next line
+    # The 40-column screen sits in the middle of the 100 columns; A: waits
+    # on the next line.
+    assert lines_start(tmux.lines(), 30), tmux.lines()[:3]
+    assert tmux.cursor() == (30, 1), tmux.cursor()
     tmux.text("42")
     tmux.keys("Enter")
     tmux.wait_for("Right, well done!")
@@ -148,9 +158,10 @@ def test_quiz_right_answer(tmux, workdir, lectern):
     tmux.keys("x")
     status, lines = run.finished()
     assert status == 0, status
-    # The last screen stays, and the shell goes on below it.
-    assert lines[0].startswith("What is 6 times 7?") and lines[1].startswith("42"), lines[:4]
-    assert row_with(lines, "status=[") >= 25, lines
+    # The last screen stays, top rows and all, and the shell goes on right
+    # below the last line it shows.
+    assert lines[0].strip().startswith("What is 6 times 7?") and lines[1].strip().startswith("42"), lines[:4]
+    assert row_with(lines, "status=[") == row_with(lines, "Press any key") + 1, lines
 
 
 def test_small_terminal_says_so(tmux, workdir, lectern):
@@ -165,6 +176,8 @@ def test_small_terminal_says_so(tmux, workdir, lectern):
         tmux.keys("Space")
         status, lines = run.finished()
         assert status == 0
+        # The notice was for while the lesson ran.
+        assert not any("terminal 36x12" in line for line in lines), lines
     finally:
         subprocess.run(tmux.base + ["resize-window", "-t", "t", "-x", "100", "-y", "30"], check=True)
 
@@ -185,7 +198,8 @@ def test_keys_become_pc_key_codes(tmux, workdir, lectern):
     tmux.keys("C-c")
     status, lines = run.finished()
     assert status == 0, status
-    assert row_with(lines, "^C") >= 25, lines  # DOS's break report, below the screen
+    # DOS's break report, below the screen, which keeps its top row.
+    assert row_with(lines, "^C") == 2 and "Press keys" in lines[0], lines
 
 
 def test_terminal_restored_when_killed(tmux, workdir, lectern):
