@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@ namespace lectern {
 
 namespace {
 
+constexpr char kSuspendKey = 0x1A, kQuitKey = 0x1C;  // Ctrl-Z and Ctrl-backslash
 constexpr uint16_t kTextSegment = 0xB800;
 constexpr uint32_t kTextMemoryBytes = 0x4000;
 // Graphics pictures are rendered and compared at most this often: a
@@ -126,7 +128,18 @@ void TerminalHost::read_input(Machine& machine, int timeout_ms) {
         char bytes[256];
         const ssize_t n = ::read(input_fd_, bytes, sizeof bytes);
         if (n > 0) {
-            decoder_.feed(bytes, size_t(n), now_ms, keys);
+            // Ctrl-Z and Ctrl-\ are the shell's keys, as in any terminal
+            // program, and never reach the lesson (raw mode delivers them as
+            // bytes). Ctrl-C stays the lesson's.
+            size_t start = 0;
+            for (size_t i = 0; i < size_t(n); ++i) {
+                if (bytes[i] != kSuspendKey && bytes[i] != kQuitKey) continue;
+                decoder_.feed(bytes + start, i - start, now_ms, keys);
+                start = i + 1;
+                if (bytes[i] == kQuitKey) machine.exit(0);
+                stop_for_shell(machine);
+            }
+            decoder_.feed(bytes + start, size_t(n) - start, now_ms, keys);
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
             // The terminal has gone away (hang-up): a PC would have lost
             // its keyboard and screen; end as a program stopped by the user.
@@ -237,6 +250,13 @@ void TerminalHost::suspend(Machine& machine) {
     if (!start(machine)) return;
     redraw(machine, false);
     leave_raw_mode();
+}
+
+void TerminalHost::stop_for_shell(Machine& machine) {
+    redraw(machine, false);
+    leave_raw_mode();     // the shell's terminal back, its prompt under the lesson
+    std::raise(SIGTSTP);  // the process stops here until the shell continues it
+    resume(machine);
 }
 
 void TerminalHost::resume(Machine& machine) {

@@ -39,6 +39,9 @@ class TerminalHost : public Host {
     bool start(Machine& machine);
     void enter_raw_mode();
     void leave_raw_mode();
+    // Ctrl-Z: hands the terminal back and stops, as a terminal program
+    // does; draws the lesson again when the shell continues it.
+    void stop_for_shell(Machine& machine);
     // Reads what the terminal sent within `timeout_ms` (-1: no limit) and
     // queues the keys.
     void read_input(Machine& machine, int timeout_ms);

@@ -235,8 +235,48 @@ def test_last_drawing_shown_while_waiting(tmux, workdir, lectern):
     assert status == 0, status
 
 
+def test_ctrl_z_suspends_and_fg_draws_again(tmux, workdir, lectern):
+    """Ctrl-Z stops lectern with the terminal given back; fg draws the lesson
+    again, and the answer holds only what was typed, not the Ctrl-Z."""
+    tmux.command("clear")
+    time.sleep(0.3)
+    tmux.command("%s --display=terminal quiz; echo \"status=[$?]\"" % lectern)
+    tmux.wait_for("What is 6 times 7?")
+    tmux.text("4")
+    tmux.keys("C-z")
+    tmux.wait_for("Stopped")
+    tmux.command("stty -a | grep -o -- '-*icanon'")
+    tmux.wait_for("icanon")
+    assert not any("-icanon" in line for line in tmux.lines()), tmux.lines()
+    tmux.command("clear; fg")
+    tmux.wait_for("What is 6 times 7?")
+    tmux.text("2")
+    tmux.keys("Enter")
+    tmux.wait_for("Right, well done!")
+    tmux.keys("x")
+    # A stopped job leaves the rest of its command line undone: the shell's
+    # prompt under the lesson says it ended.
+    deadline = time.time() + TIMEOUT_S
+    while not tmux.lines()[row_with(tmux.lines(), "Press any key") + 1].startswith("bash"):
+        assert time.time() < deadline, tmux.lines()
+        time.sleep(0.05)
+
+
+def test_ctrl_backslash_quits_from_a_busy_loop(tmux, workdir, lectern):
+    """Ctrl-\\ ends lectern at once, even in a loop that never waits, and
+    gives the terminal back."""
+    run = Run(tmux, workdir, lectern, "busy")
+    tmux.wait_for("Busy")
+    time.sleep(0.3)
+    tmux.keys("C-\\")
+    status, lines = run.finished()
+    assert status == 0, status
+    assert any("Busy" in line for line in lines), lines
+
+
 TESTS = [test_quiz_right_answer, test_last_drawing_shown_while_waiting, test_small_terminal_says_so, test_keys_become_pc_key_codes,
-         test_terminal_restored_when_killed]
+         test_terminal_restored_when_killed, test_ctrl_z_suspends_and_fg_draws_again,
+         test_ctrl_backslash_quits_from_a_busy_loop]
 
 
 def main():
@@ -249,7 +289,7 @@ def main():
         return SKIP
     lectern = os.path.abspath(args.lectern)
     with tempfile.TemporaryDirectory() as workdir:
-        for name in ("quiz", "keys", "drawwait"):
+        for name in ("quiz", "keys", "drawwait", "busy"):
             subprocess.run([args.pixtool, "scramble", os.path.join(HERE, name + ".pil"),
                             os.path.join(workdir, name.upper() + ".PIX")], check=True)
         tmux = Tmux(workdir, 100, 30)
