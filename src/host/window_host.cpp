@@ -4,6 +4,7 @@
 #include "host/sdl_api.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "host/key_feed.h"
+#include "host/png_writer.h"
 #include "host/screen_picture.h"
 #include "host/window_keys.h"
 #include "platform/bios_data.h"
@@ -20,9 +22,10 @@ namespace lectern {
 
 namespace {
 
-// The 4:3 picture is shown at whole multiples of this size when the window
-// is large enough.
+// The smallest the window may get.
 constexpr int kBaseWidth = 320, kBaseHeight = 240;
+// How long the title shows the name of a screenshot just saved.
+constexpr auto kNoticeTime = std::chrono::seconds(3);
 // A PC cursor is on for 16 frames and off for 16 at 60 Hz.
 constexpr uint64_t kCursorBlinkMs = 267;
 // Presents while the lesson runs come at most this often.
@@ -35,12 +38,11 @@ struct Box {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
-// The largest 4:3 box that fits the window, at a whole multiple of the
-// base size when one fits, centred.
+// The largest 4:3 box that fits the window, centred: on a projector or in
+// full screen the lesson fills the height.
 Box picture_box(int window_w, int window_h) {
-    int h = std::min(window_h, window_w * 3 / 4);
-    if (h >= kBaseHeight) h = h / kBaseHeight * kBaseHeight;
-    const int w = h * 4 / 3;
+    const int h = std::max(1, std::min(window_h, window_w * 3 / 4));
+    const int w = std::max(1, h * 4 / 3);
     return Box{(window_w - w) / 2, (window_h - h) / 2, w, h};
 }
 
@@ -58,6 +60,15 @@ class WindowHost : public Host {
     void finish(Machine& machine, int exit_code) override;
 
   private:
+    // Alt+Enter, F11, F12 and Pause: the window's, never the lesson's.
+    void act(Machine& machine, WindowControl control);
+    // Holds the lesson, its clock and its sound until Pause comes again.
+    void pause(Machine& machine);
+    void save_screenshot(const Machine& machine);
+    // The title: the lesson's name and what the window is doing.
+    void show_title();
+    // A notice in the title has had its time.
+    void expire_notice();
     bool open(Machine& machine);
     void close_window();
     void handle(Machine& machine, const SDL_Event& event);
@@ -91,20 +102,117 @@ class WindowHost : public Host {
     bool opened_ = false, finished_ = false;
     bool suppress_text_ = false;
     bool any_key_ = false;
+    bool paused_ = false;
+    std::string notice_;  // shown in the title until notice_until_
+    std::chrono::steady_clock::time_point notice_until_{};
 };
+
+std::string screenshot_stem(const std::string& lesson) {
+    // The lesson's name without a directory: the file goes where the user is.
+    const size_t slash = lesson.find_last_of('/');
+    const std::string name = slash == std::string::npos ? lesson : lesson.substr(slash + 1);
+    return name.empty() ? std::string("lectern") : name;
+}
+
+void WindowHost::show_title() {
+    if (window_ == nullptr) return;
+    std::string title = title_.empty() ? std::string("lectern") : title_ + " - lectern";
+    if (finished_) title += " - ended - press a key or close";
+    if (paused_) title += " - paused - press Pause to go on";
+    if (!notice_.empty()) title += " - " + notice_;
+    sdl().SetWindowTitle(window_, title.c_str());
+}
+
+void WindowHost::expire_notice() {
+    if (notice_.empty() || std::chrono::steady_clock::now() < notice_until_) return;
+    notice_.clear();
+    show_title();
+}
+
+void WindowHost::save_screenshot(const Machine& machine) {
+    std::string name, error;
+    if (write_numbered_png(screenshot_stem(title_), screen_picture(machine.video), &name, &error)) {
+        notice_ = "saved " + name;
+    } else {
+        notice_ = "cannot save a screenshot: " + error;
+    }
+    notice_until_ = std::chrono::steady_clock::now() + kNoticeTime;
+    show_title();
+}
+
+void WindowHost::act(Machine& machine, WindowControl control) {
+    switch (control) {
+        case WindowControl::toggle_fullscreen: {
+            const bool full = (sdl().GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+            sdl().SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            dirty_ = true;
+            break;
+        }
+        case WindowControl::screenshot:
+            save_screenshot(machine);
+            break;
+        case WindowControl::pause:
+            if (!finished_) pause(machine);
+            break;
+        case WindowControl::none:
+            break;
+    }
+}
+
+void WindowHost::pause(Machine& machine) {
+    paused_ = true;
+    show_title();
+    machine.speaker.pause_listeners(true);
+    const auto start = std::chrono::steady_clock::now();
+    SDL_Event event;
+    // Keys other than the window's are dropped: a paused lesson takes none.
+    while (paused_) {
+        const bool for_ever = notice_.empty();
+        const bool got = for_ever ? sdl().WaitEvent(&event) != 0 : sdl().WaitEventTimeout(&event, 100) != 0;
+        expire_notice();
+        if (!got) {
+            if (for_ever) paused_ = false;  // SDL can wait no more
+            continue;
+        }
+        if (event.type == SDL_QUIT) {
+            paused_ = false;
+            handle(machine, event);  // ends the run
+        } else if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+            const WindowControl control = window_control(event.key.keysym.scancode, event.key.keysym.mod);
+            if (control == WindowControl::pause) {
+                paused_ = false;
+            } else {
+                act(machine, control);
+            }
+        } else if (event.type == SDL_WINDOWEVENT) {
+            dirty_ = true;
+        }
+        present(machine, false);
+    }
+    const auto held = std::chrono::steady_clock::now() - start;
+    machine.clock.hold_ms(uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(held).count()));
+    machine.speaker.pause_listeners(false);
+    show_title();
+}
 
 bool WindowHost::open(Machine& machine) {
     if (opened_) return window_ != nullptr;
     if (!machine.screen_started || finished_) return false;
     opened_ = true;
-    // The largest whole multiple of 640 x 480 that leaves room on the desktop.
-    int scale = 1;
+    // --scale, or the largest whole multiple of 640 x 480 that leaves room
+    // on the desktop.
+    int scale = settings_.scale;
     SDL_Rect usable{};
-    if (sdl().GetDisplayUsableBounds(0, &usable) == 0)
-        while (640 * (scale + 1) <= usable.w * 9 / 10 && 480 * (scale + 1) <= usable.h * 9 / 10) ++scale;
+    if (scale <= 0) {
+        scale = 1;
+        if (sdl().GetDisplayUsableBounds(0, &usable) == 0)
+            while (640 * (scale + 1) <= usable.w * 9 / 10 && 480 * (scale + 1) <= usable.h * 9 / 10) ++scale;
+    }
     const std::string title = title_.empty() ? std::string("lectern") : title_ + " - lectern";
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = sdl().CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
-                               480 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                 480 * scale, flags);
     if (window_ == nullptr) {
         std::fprintf(stderr, "lectern: cannot open a window: %s\n", sdl().GetError());
         machine.exit(2);
@@ -177,9 +285,11 @@ void WindowHost::draw_cursor(const Machine& machine, const Box& box) const {
 }
 
 void WindowHost::upload(const Frame& frame, const Box& box) {
-    // Sharp scaling: blow the frame up by whole factors without smoothing,
-    // then smooth only the last, fractional step to the 4:3 box.
-    const int kx = std::max(1, box.w / frame.width), ky = std::max(1, box.h / frame.height);
+    // Sharp scaling: blow the frame up by whole factors without smoothing
+    // to at least the box's size, then smooth only the last, fractional
+    // step down to the 4:3 box. At a whole multiple that step does nothing.
+    const int kx = std::max(1, (box.w + frame.width - 1) / frame.width);
+    const int ky = std::max(1, (box.h + frame.height - 1) / frame.height);
     if (frame_texture_ == nullptr || frame_w_ != frame.width || frame_h_ != frame.height) {
         if (frame_texture_) sdl().DestroyTexture(frame_texture_);
         frame_texture_ = sdl().CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
@@ -265,6 +375,11 @@ void WindowHost::handle(Machine& machine, const SDL_Event& event) {
         case SDL_KEYDOWN: {
             any_key_ = true;
             const SDL_Keysym& key = event.key.keysym;
+            if (const WindowControl control = window_control(key.scancode, key.mod); control != WindowControl::none) {
+                suppress_text_ = true;
+                if (!event.key.repeat) act(machine, control);
+                break;
+            }
             const std::optional<uint16_t> word = window_key_word(key.scancode, key.sym, key.mod);
             suppress_text_ = word.has_value() && is_combination(key.mod);
             if (word) feed_.add(*word);
@@ -295,6 +410,12 @@ void WindowHost::wait(Machine& machine, std::optional<uint64_t> deadline_ms) {
         if (!wake_ms || blink_ms < *wake_ms) wake_ms = blink_ms;
     }
     if (auto due = feed_.script_due_ms(); due && (!wake_ms || *due < *wake_ms)) wake_ms = due;
+    if (!notice_.empty()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(notice_until_ -
+                                                                                std::chrono::steady_clock::now());
+        const uint64_t notice_ms = now_ms + uint64_t(std::max<int64_t>(0, left.count()));
+        if (!wake_ms || notice_ms < *wake_ms) wake_ms = notice_ms;
+    }
     if (const uint64_t frame_ms = last_present_ms_ + kFrameMs; frame_owed_ && (!wake_ms || frame_ms < *wake_ms))
         wake_ms = frame_ms;
     SDL_Event event;
@@ -305,6 +426,7 @@ void WindowHost::wait(Machine& machine, std::optional<uint64_t> deadline_ms) {
         handle(machine, event);
         while (sdl().PollEvent(&event)) handle(machine, event);
     }
+    expire_notice();
     feed_.deliver(machine, true);
     if (machine.keyboard.empty()) present(machine, false);
 }
@@ -313,6 +435,7 @@ void WindowHost::pump(Machine& machine) {
     if (!open(machine)) return;
     SDL_Event event;
     while (sdl().PollEvent(&event)) handle(machine, event);
+    expire_notice();
     feed_.deliver(machine, false);
     present(machine, false);
 }
@@ -324,12 +447,27 @@ void WindowHost::finish(Machine& machine, int) {
     if (window_ != nullptr && !closed) {
         // As on a PC after the program ends, the last screen stays; the
         // window closes at a key or its close button.
+        show_title();
         present(machine, true);
         sdl().FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);  // keys typed while it ran
-        any_key_ = false;
         SDL_Event event;
-        while (!any_key_ && sdl().WaitEvent(&event)) {
-            if (event.type == SDL_KEYDOWN || event.type == SDL_QUIT || event.type == SDL_MOUSEBUTTONDOWN) break;
+        for (;;) {
+            const bool for_ever = notice_.empty();
+            const bool got = for_ever ? sdl().WaitEvent(&event) != 0 : sdl().WaitEventTimeout(&event, 100) != 0;
+            expire_notice();
+            if (!got) {
+                if (for_ever) break;  // SDL can wait no more
+                continue;
+            }
+            if (event.type == SDL_KEYDOWN) {
+                // Full screen and screenshots still work on the last screen.
+                const WindowControl control = window_control(event.key.keysym.scancode, event.key.keysym.mod);
+                if (control == WindowControl::none) break;
+                if (!event.key.repeat) act(machine, control);
+                present(machine, true);
+                continue;
+            }
+            if (event.type == SDL_QUIT || event.type == SDL_MOUSEBUTTONDOWN) break;
             if (event.type == SDL_WINDOWEVENT) present(machine, true);
         }
     }

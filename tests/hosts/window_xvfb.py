@@ -136,7 +136,7 @@ def wait_for_picture(window, cells, box, skip=()):
         try:
             compare_cells(shot, cells, box, skip)
             return shot
-        except AssertionError:
+        except (AssertionError, IndexError):  # IndexError: not yet at its new size
             if time.time() > deadline:
                 raise
             time.sleep(0.1)
@@ -167,15 +167,18 @@ def test_quiz_in_a_window(lectern, workdir):
             time.sleep(0.07)
         assert seen == {True, False}, "the cursor does not blink: %s" % seen
 
-        # A window of another shape keeps the picture 4:3, at a whole
-        # multiple of 320 x 240, in the middle.
+        # A window of another shape keeps the picture 4:3, as large as fits,
+        # in the middle.
+        # (At the screen's corner: xwd sees only what is on the screen.)
+        run(["xdotool", "windowmove", "--sync", window, "0", "0"])
         run(["xdotool", "windowsize", "--sync", window, "1000", "700"])
-        wait_for_picture(window, cells, (180, 110, 640, 480), skip={cursor})
+        wait_for_picture(window, cells, (33, 0, 933, 700), skip={cursor})
 
         type_keys(window, "x")  # ends W:, and with it the lesson
         time.sleep(0.5)
         assert process.poll() is None, "the window closed before a key"
-        wait_for_picture(window, cells, (180, 110, 640, 480), skip={cursor})
+        wait_for_picture(window, cells, (33, 0, 933, 700), skip={cursor})
+        assert "ended - press a key or close" in run(["xdotool", "getwindowname", window])
         type_keys(window, "space")
         assert process.wait(timeout=TIMEOUT_S) == 0
     finally:
