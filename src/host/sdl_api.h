@@ -4,6 +4,7 @@
 #pragma once
 #if LECTERN_HAVE_SDL2
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 namespace lectern {
 
@@ -14,7 +15,9 @@ namespace lectern {
     X(PauseAudioDevice) X(PollEvent) X(Quit) X(QuitSubSystem) X(RenderClear) X(RenderCopy) X(RenderFillRect)  \
     X(RenderPresent) X(SetHint) X(SetRenderDrawColor) X(SetRenderTarget) X(SetTextureScaleMode)               \
     X(SetWindowFullscreen) X(SetWindowMinimumSize) X(SetWindowTitle) X(StartTextInput) X(UnlockAudioDevice)   \
-    X(UpdateTexture) X(WaitEvent) X(WaitEventTimeout)
+    X(UpdateTexture) X(WaitEvent) X(WaitEventTimeout) X(GetDisplayBounds) X(GetWindowDisplayIndex)            \
+    X(GetWindowPosition) X(GetWindowSize) X(GetWindowWMInfo) X(SetWindowBordered) X(SetWindowPosition)       \
+    X(SetWindowSize)
 
 struct SdlApi {
 #define LECTERN_SDL_POINTER(name) decltype(&::SDL_##name) name = nullptr;

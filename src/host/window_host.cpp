@@ -3,6 +3,8 @@
 
 #include "host/sdl_api.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +28,8 @@ namespace {
 constexpr int kBaseWidth = 320, kBaseHeight = 240;
 // How long the title shows the name of a screenshot just saved.
 constexpr auto kNoticeTime = std::chrono::seconds(3);
+// How long a window manager has to make the window full screen.
+constexpr auto kFullscreenAnswerTime = std::chrono::milliseconds(300);
 // A PC cursor is on for 16 frames and off for 16 at 60 Hz.
 constexpr uint64_t kCursorBlinkMs = 267;
 // Presents while the lesson runs come at most this often.
@@ -44,6 +48,28 @@ Box picture_box(int window_w, int window_h) {
     const int h = std::max(1, std::min(window_h, window_w * 3 / 4));
     const int w = std::max(1, h * 4 / 3);
     return Box{(window_w - w) / 2, (window_h - h) / 2, w, h};
+}
+
+// The size X really gave the window (SDL reports the screen's size for a
+// full-screen window whether or not a window manager made it so); nullopt
+// on other video drivers. Xlib is already loaded by SDL's X11 driver.
+std::optional<SDL_Rect> x11_window_size(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sdl().GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+    using GetGeometry = int (*)(Display*, ::Window, ::Window*, int*, int*, unsigned*, unsigned*, unsigned*,
+                                unsigned*);
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (xlib == nullptr) return std::nullopt;
+    const auto get_geometry = reinterpret_cast<GetGeometry>(dlsym(xlib, "XGetGeometry"));
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    const bool known = get_geometry && get_geometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &w,
+                                                    &h, &border, &depth) != 0;
+    dlclose(xlib);
+    if (!known) return std::nullopt;
+    return SDL_Rect{x, y, int(w), int(h)};
 }
 
 class WindowHost : public Host {
@@ -67,8 +93,13 @@ class WindowHost : public Host {
     void save_screenshot(const Machine& machine);
     // The title: the lesson's name and what the window is doing.
     void show_title();
-    // A notice in the title has had its time.
+    // A notice in the title has had its time (and full screen is checked).
     void expire_notice();
+    // When expire_notice() has something to do next.
+    std::optional<std::chrono::steady_clock::time_point> next_timer() const;
+    void set_fullscreen(bool full);
+    // Full screen was asked for a moment ago: did the window get it?
+    void check_fullscreen();
     bool open(Machine& machine);
     void close_window();
     void handle(Machine& machine, const SDL_Event& event);
@@ -103,6 +134,10 @@ class WindowHost : public Host {
     bool suppress_text_ = false;
     bool any_key_ = false;
     bool paused_ = false;
+    bool fullscreen_ = false;  // asked for by --fullscreen, Alt+Enter or F11
+    bool covering_ = false;    // full screen by covering it: no window manager did it
+    SDL_Rect windowed_{};      // where the window was before full screen
+    std::chrono::steady_clock::time_point fullscreen_check_{};  // when to see whether full screen came
     std::string notice_;  // shown in the title until notice_until_
     std::chrono::steady_clock::time_point notice_until_{};
 };
@@ -123,7 +158,16 @@ void WindowHost::show_title() {
     sdl().SetWindowTitle(window_, title.c_str());
 }
 
+std::optional<std::chrono::steady_clock::time_point> WindowHost::next_timer() const {
+    std::optional<std::chrono::steady_clock::time_point> next;
+    if (!notice_.empty()) next = notice_until_;
+    if (fullscreen_check_ != std::chrono::steady_clock::time_point{} && (!next || fullscreen_check_ < *next))
+        next = fullscreen_check_;
+    return next;
+}
+
 void WindowHost::expire_notice() {
+    check_fullscreen();
     if (notice_.empty() || std::chrono::steady_clock::now() < notice_until_) return;
     notice_.clear();
     show_title();
@@ -142,12 +186,9 @@ void WindowHost::save_screenshot(const Machine& machine) {
 
 void WindowHost::act(Machine& machine, WindowControl control) {
     switch (control) {
-        case WindowControl::toggle_fullscreen: {
-            const bool full = (sdl().GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-            sdl().SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            dirty_ = true;
+        case WindowControl::toggle_fullscreen:
+            set_fullscreen(!fullscreen_);
             break;
-        }
         case WindowControl::screenshot:
             save_screenshot(machine);
             break;
@@ -159,6 +200,46 @@ void WindowHost::act(Machine& machine, WindowControl control) {
     }
 }
 
+void WindowHost::set_fullscreen(bool full) {
+    if (window_ == nullptr) return;
+    fullscreen_ = full;
+    dirty_ = true;
+    if (full) {
+        sdl().GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        sdl().GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        sdl().SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        fullscreen_check_ = std::chrono::steady_clock::now() + kFullscreenAnswerTime;
+        return;
+    }
+    fullscreen_check_ = {};
+    sdl().SetWindowFullscreen(window_, 0);
+    if (!covering_) return;
+    covering_ = false;
+    sdl().SetWindowBordered(window_, SDL_TRUE);
+    sdl().SetWindowSize(window_, windowed_.w, windowed_.h);
+    sdl().SetWindowPosition(window_, windowed_.x, windowed_.y);
+}
+
+void WindowHost::check_fullscreen() {
+    if (fullscreen_check_ == std::chrono::steady_clock::time_point{} ||
+        std::chrono::steady_clock::now() < fullscreen_check_)
+        return;
+    fullscreen_check_ = {};
+    // Full screen is the window manager's to grant. With none (a kiosk that
+    // runs lectern alone under X, say) nothing happens, so the window
+    // covers the screen itself, without a border.
+    SDL_Rect screen{};
+    if (sdl().GetDisplayBounds(std::max(0, sdl().GetWindowDisplayIndex(window_)), &screen) != 0) return;
+    const std::optional<SDL_Rect> real = x11_window_size(window_);
+    if (!real || (real->w == screen.w && real->h == screen.h)) return;
+    sdl().SetWindowFullscreen(window_, 0);
+    sdl().SetWindowBordered(window_, SDL_FALSE);
+    sdl().SetWindowPosition(window_, screen.x, screen.y);
+    sdl().SetWindowSize(window_, screen.w, screen.h);
+    covering_ = true;
+    dirty_ = true;
+}
+
 void WindowHost::pause(Machine& machine) {
     paused_ = true;
     show_title();
@@ -167,7 +248,7 @@ void WindowHost::pause(Machine& machine) {
     SDL_Event event;
     // Keys other than the window's are dropped: a paused lesson takes none.
     while (paused_) {
-        const bool for_ever = notice_.empty();
+        const bool for_ever = !next_timer();
         const bool got = for_ever ? sdl().WaitEvent(&event) != 0 : sdl().WaitEventTimeout(&event, 100) != 0;
         expire_notice();
         if (!got) {
@@ -209,10 +290,8 @@ bool WindowHost::open(Machine& machine) {
             while (640 * (scale + 1) <= usable.w * 9 / 10 && 480 * (scale + 1) <= usable.h * 9 / 10) ++scale;
     }
     const std::string title = title_.empty() ? std::string("lectern") : title_ + " - lectern";
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = sdl().CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
-                                 480 * scale, flags);
+                                 480 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) {
         std::fprintf(stderr, "lectern: cannot open a window: %s\n", sdl().GetError());
         machine.exit(2);
@@ -225,6 +304,7 @@ bool WindowHost::open(Machine& machine) {
         machine.exit(2);
     }
     sdl().StartTextInput();
+    if (settings_.fullscreen) set_fullscreen(true);
     return true;
 }
 
@@ -410,9 +490,8 @@ void WindowHost::wait(Machine& machine, std::optional<uint64_t> deadline_ms) {
         if (!wake_ms || blink_ms < *wake_ms) wake_ms = blink_ms;
     }
     if (auto due = feed_.script_due_ms(); due && (!wake_ms || *due < *wake_ms)) wake_ms = due;
-    if (!notice_.empty()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(notice_until_ -
-                                                                                std::chrono::steady_clock::now());
+    if (const auto timer = next_timer()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*timer - std::chrono::steady_clock::now());
         const uint64_t notice_ms = now_ms + uint64_t(std::max<int64_t>(0, left.count()));
         if (!wake_ms || notice_ms < *wake_ms) wake_ms = notice_ms;
     }
@@ -452,7 +531,7 @@ void WindowHost::finish(Machine& machine, int) {
         sdl().FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);  // keys typed while it ran
         SDL_Event event;
         for (;;) {
-            const bool for_ever = notice_.empty();
+            const bool for_ever = !next_timer();
             const bool got = for_ever ? sdl().WaitEvent(&event) != 0 : sdl().WaitEventTimeout(&event, 100) != 0;
             expire_notice();
             if (!got) {

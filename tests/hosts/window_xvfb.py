@@ -246,7 +246,66 @@ def test_last_drawing_shown_while_waiting(lectern, workdir):
             process.wait()
 
 
-TESTS = [test_quiz_in_a_window, test_last_drawing_shown_while_waiting, test_keys_become_pc_key_codes, test_close_button_ends_the_lesson]
+def window_size(window):
+    geometry = dict(line.split("=") for line in run(["xdotool", "getwindowgeometry", "--shell", window]).split())
+    return int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+
+
+def wait_until(condition, what):
+    deadline = time.time() + TIMEOUT_S
+    while not condition():
+        assert time.time() < deadline, what
+        time.sleep(0.1)
+
+
+def test_window_controls_never_reach_the_lesson(lectern, workdir):
+    """F12 saves the screen as the headless --screenshot has it and names the
+    file in the title; Alt+Enter and F11 make the window the screen's size and
+    back; Pause holds the lesson and says so. None of them is typed into the
+    A:, and neither is a key pressed while paused."""
+    expected = os.path.join(workdir, "expected.png")
+    subprocess.run([lectern, "--display=none", "--max-statements=2", "--screenshot=" + expected, "quiz"],
+                   cwd=workdir, timeout=TIMEOUT_S, capture_output=True)
+    screen = os.path.join(workdir, "controls.txt")
+    saved = os.path.join(workdir, "quiz-001.png")
+    if os.path.exists(saved):
+        os.remove(saved)
+    process = subprocess.Popen([lectern, "--display=window", "--scale=1", "--dump-screen=" + screen, "quiz"],
+                               cwd=workdir)
+    try:
+        window = find_window("quiz - lectern")
+        assert window_size(window) == (640, 480), window_size(window)
+        time.sleep(0.5)
+        type_keys(window, "F12")
+        wait_until(lambda: "saved quiz-001.png" in run(["xdotool", "getwindowname", window]), "no name in the title")
+        with open(saved, "rb") as got, open(expected, "rb") as want:
+            assert got.read() == want.read(), "F12 saved another picture than --screenshot"
+        for key in ("alt+Return", "F11"):
+            type_keys(window, key)
+            wait_until(lambda: window_size(window) == (1024, 768), "%s gave no full screen: %s" % (key, window_size(window)))
+            type_keys(window, key)
+            wait_until(lambda: window_size(window) == (640, 480), "%s did not come back: %s" % (key, window_size(window)))
+        type_keys(window, "Pause")
+        wait_until(lambda: "paused" in run(["xdotool", "getwindowname", window]), "the title does not say paused")
+        type_keys(window, text="9")
+        type_keys(window, "Pause")
+        wait_until(lambda: "paused" not in run(["xdotool", "getwindowname", window]), "still paused")
+        type_keys(window, "Return", text="42")
+        time.sleep(0.5)
+        type_keys(window, "x")  # ends the W:
+        time.sleep(0.5)
+        type_keys(window, "space")  # closes the window
+        assert process.wait(timeout=TIMEOUT_S) == 0
+        with open(screen, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        assert lines[1:3] == ["42", "Right, well done!"], lines[:4]
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+TESTS = [test_quiz_in_a_window, test_last_drawing_shown_while_waiting, test_window_controls_never_reach_the_lesson, test_keys_become_pc_key_codes, test_close_button_ends_the_lesson]
 
 
 def main():
