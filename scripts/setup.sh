@@ -7,12 +7,12 @@ set -euo pipefail
 # libsdl2-dev: the window and the sound device.
 # libchafa-dev: graphics modes drawn as sixel, kitty or iTerm2 images, or
 # symbol mosaics, in the terminal.
-# xterm, imagemagick: the test that reads back a sixel picture drawn in xterm.
+# imagemagick: the test that reads back a sixel picture lectern drew.
 # tmux, xvfb, xauth, xdotool, x11-apps (xwd): the tests that drive the
 # terminal and the window as a user would.
 # libx86emu-dev: the processor that runs machine code called by V:.
 # clang-14, libclang-rt-14-dev: the fuzz target (libFuzzer).
-packages=(cmake g++ make pkg-config python3 libgtest-dev libpng-dev libsdl2-dev libchafa-dev libx86emu-dev seabios tmux xvfb xauth xdotool x11-apps xterm imagemagick
+packages=(cmake g++ make pkg-config python3 libgtest-dev libpng-dev libsdl2-dev libchafa-dev libx86emu-dev seabios tmux xvfb xauth xdotool x11-apps imagemagick
           clang-14 libclang-rt-14-dev)
 missing=()
 for package in "${packages[@]}"; do
