@@ -261,7 +261,8 @@ int main(int argc, char** argv) {
     // Interactive runs sound the speaker on the sound device; it lives
     // until the process ends.
     if (!choice->virtual_time && cl.volume_percent > 0)
-        machine->speaker.add_listener(new lectern::AudioOut(cl.volume_percent));
+        machine->speaker.add_listener(new lectern::AudioOut(
+            cl.volume_percent, [host = machine->host](const std::string& line) { host->write_stderr(line); }));
 
     static lectern::Interpreter* interpreter = nullptr;  // lives until the process ends
     interpreter = new lectern::Interpreter(*machine);

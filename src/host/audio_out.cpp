@@ -13,6 +13,7 @@
 #endif
 
 #include <cstdio>
+#include <utility>
 
 #include "host/square_wave.h"
 
@@ -20,9 +21,7 @@ namespace lectern {
 
 namespace {
 // A teacher who hears nothing should learn why, once, not at every tone.
-void say_silent() {
-    std::fputs("lectern: no sound device can be opened; the lesson plays silently\n", stderr);
-}
+constexpr const char* kNoSound = "lectern: no sound device can be opened; the lesson plays silently\n";
 }  // namespace
 
 #ifdef LECTERN_HAVE_SDL2
@@ -138,7 +137,15 @@ void AudioOut::tone_changed(const ToneEvent& event) {
 
 #endif
 
-AudioOut::AudioOut(int volume_percent) : volume_percent_(volume_percent) {}
+AudioOut::AudioOut(int volume_percent, Say say) : volume_percent_(volume_percent), say_(std::move(say)) {}
+
+void AudioOut::say_silent() const {
+    if (say_) {
+        say_(kNoSound);
+    } else {
+        std::fputs(kNoSound, stderr);
+    }
+}
 AudioOut::~AudioOut() = default;
 
 void AudioOut::speaker_stopped() { device_.reset(); }

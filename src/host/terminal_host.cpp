@@ -245,6 +245,16 @@ void TerminalHost::write_stdout(const char* text, size_t length) {
     std::fwrite(text, 1, length, stdout);
 }
 
+void TerminalHost::write_stderr(const std::string& line) {
+    // Kept even before the screen is taken over, which would scroll it
+    // out of sight at once.
+    if (!finished_) {
+        held_stderr_ += line;
+        return;
+    }
+    std::fputs(line.c_str(), stderr);
+}
+
 void TerminalHost::suspend(Machine& machine) {
     // The command's output goes below the lesson's screen, as on a PC.
     if (!start(machine)) return;
@@ -280,6 +290,7 @@ void TerminalHost::finish(Machine& machine, int) {
     std::fflush(stdout);
     if (!held_stdout_.empty()) std::fwrite(held_stdout_.data(), 1, held_stdout_.size(), stdout);
     std::fflush(stdout);
+    std::fputs(held_stderr_.c_str(), stderr);
     write_dumps(machine, out_);
 }
 

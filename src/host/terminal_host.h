@@ -30,6 +30,7 @@ class TerminalHost : public Host {
     bool wants_pump() const override { return true; }
     void pump(Machine& machine) override;
     void write_stdout(const char* text, size_t length) override;
+    void write_stderr(const std::string& line) override;
     void suspend(Machine& machine) override;
     void resume(Machine& machine) override;
     void finish(Machine& machine, int exit_code) override;
@@ -67,6 +68,7 @@ class TerminalHost : public Host {
     termios saved_{}, raw_{};
     bool started_ = false, in_raw_mode_ = false, finished_ = false;
     std::string held_stdout_;  // DOS output while the lesson owns the screen
+    std::string held_stderr_;  // and lectern's own notes
     // What was drawn last, to see cheaply whether the display changed.
     std::vector<uint8_t> seen_, scratch_;
     uint64_t last_frame_ms_ = 0;

@@ -274,9 +274,23 @@ def test_ctrl_backslash_quits_from_a_busy_loop(tmux, workdir, lectern):
     assert any("Busy" in line for line in lines), lines
 
 
+def test_no_sound_device_said_once_below_the_screen(tmux, workdir, lectern):
+    """Without a sound device one line says so, under the lesson's last
+    screen rather than over it or scrolled away before it."""
+    tmux.command("clear")
+    time.sleep(0.3)
+    tmux.command("SDL_AUDIODRIVER=alsa AUDIODEV=lectern_no_such_device %s --display=terminal tone; "
+                 "echo \"status=[$?]\"" % lectern)
+    tmux.wait_for("status=[0]")
+    lines = tmux.lines()
+    said = [i for i, line in enumerate(lines) if "the lesson plays silently" in line]
+    assert len(said) == 1 and said[0] == row_with(lines, "Tone done") + 1, lines[:6]
+    assert "Tone next" in lines[0], lines[:6]
+
+
 TESTS = [test_quiz_right_answer, test_last_drawing_shown_while_waiting, test_small_terminal_says_so, test_keys_become_pc_key_codes,
          test_terminal_restored_when_killed, test_ctrl_z_suspends_and_fg_draws_again,
-         test_ctrl_backslash_quits_from_a_busy_loop]
+         test_ctrl_backslash_quits_from_a_busy_loop, test_no_sound_device_said_once_below_the_screen]
 
 
 def main():
@@ -289,7 +303,7 @@ def main():
         return SKIP
     lectern = os.path.abspath(args.lectern)
     with tempfile.TemporaryDirectory() as workdir:
-        for name in ("quiz", "keys", "drawwait", "busy"):
+        for name in ("quiz", "keys", "drawwait", "busy", "tone"):
             subprocess.run([args.pixtool, "scramble", os.path.join(HERE, name + ".pil"),
                             os.path.join(workdir, name.upper() + ".PIX")], check=True)
         tmux = Tmux(workdir, 100, 30)
