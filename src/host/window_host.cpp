@@ -57,16 +57,16 @@ std::optional<SDL_Rect> x11_window_size(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!sdl().GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
-    using GetGeometry = int (*)(Display*, ::Window, ::Window*, int*, int*, unsigned*, unsigned*, unsigned*,
-                                unsigned*);
+    using GetGeometry =
+        int (*)(Display*, ::Window, ::Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
     void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (xlib == nullptr) return std::nullopt;
     const auto get_geometry = reinterpret_cast<GetGeometry>(dlsym(xlib, "XGetGeometry"));
     ::Window root = 0;
     int x = 0, y = 0;
     unsigned w = 0, h = 0, border = 0, depth = 0;
-    const bool known = get_geometry && get_geometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &w,
-                                                    &h, &border, &depth) != 0;
+    const bool known = get_geometry && get_geometry(info.info.x11.display, info.info.x11.window, &root, &x,
+                                                    &y, &w, &h, &border, &depth) != 0;
     dlclose(xlib);
     if (!known) return std::nullopt;
     return SDL_Rect{x, y, int(w), int(h)};
@@ -455,7 +455,8 @@ void WindowHost::handle(Machine& machine, const SDL_Event& event) {
         case SDL_KEYDOWN: {
             any_key_ = true;
             const SDL_Keysym& key = event.key.keysym;
-            if (const WindowControl control = window_control(key.scancode, key.mod); control != WindowControl::none) {
+            if (const WindowControl control = window_control(key.scancode, key.mod);
+                control != WindowControl::none) {
                 suppress_text_ = true;
                 if (!event.key.repeat) act(machine, control);
                 break;
@@ -491,11 +492,13 @@ void WindowHost::wait(Machine& machine, std::optional<uint64_t> deadline_ms) {
     }
     if (auto due = feed_.script_due_ms(); due && (!wake_ms || *due < *wake_ms)) wake_ms = due;
     if (const auto timer = next_timer()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*timer - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(*timer - std::chrono::steady_clock::now());
         const uint64_t notice_ms = now_ms + uint64_t(std::max<int64_t>(0, left.count()));
         if (!wake_ms || notice_ms < *wake_ms) wake_ms = notice_ms;
     }
-    if (const uint64_t frame_ms = last_present_ms_ + kFrameMs; frame_owed_ && (!wake_ms || frame_ms < *wake_ms))
+    if (const uint64_t frame_ms = last_present_ms_ + kFrameMs;
+        frame_owed_ && (!wake_ms || frame_ms < *wake_ms))
         wake_ms = frame_ms;
     SDL_Event event;
     const bool got = wake_ms ? sdl().WaitEventTimeout(&event, int(std::min<uint64_t>(
@@ -532,7 +535,8 @@ void WindowHost::finish(Machine& machine, int) {
         SDL_Event event;
         for (;;) {
             const bool for_ever = !next_timer();
-            const bool got = for_ever ? sdl().WaitEvent(&event) != 0 : sdl().WaitEventTimeout(&event, 100) != 0;
+            const bool got =
+                for_ever ? sdl().WaitEvent(&event) != 0 : sdl().WaitEventTimeout(&event, 100) != 0;
             expire_notice();
             if (!got) {
                 if (for_ever) break;  // SDL can wait no more
