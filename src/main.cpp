@@ -50,6 +50,13 @@ constexpr const char* kUsage =
     "                         reaches no file outside its drives\n"
     "  --allow-commands       let VX: run host commands (a lesson from elsewhere could\n"
     "                         otherwise run anything as you)\n"
+    "  --terminal-graphics=auto|sixel|kitty|iterm|symbols\n"
+    "                         how the terminal shows graphics modes (default auto)\n"
+    "  --fullscreen           start the window full screen (Alt+Enter or F11 toggles)\n"
+    "  --scale=N              start the window at N times 640 x 480\n"
+    "  --volume=0..100        loudness of the speaker (default 100)\n"
+    "  --mute                 no sound\n"
+    "  --speed=N              run at most N statements a second\n"
     "  -h, --help, --version\n"
     "The lesson language is described in lectern-language(7).\n";
 
@@ -66,6 +73,10 @@ struct CommandLine {
     bool check = false;
     std::vector<std::pair<char, std::string>> drives;
     bool allow_commands = false;
+    // How the lesson is shown and heard.
+    lectern::WindowSettings window;
+    lectern::TerminalGraphics terminal_graphics = lectern::TerminalGraphics::automatic;
+    int volume_percent = 100;
 };
 
 [[noreturn]] void bad_option(const std::string& message) {
@@ -91,6 +102,36 @@ std::optional<lectern::Date> read_date(const std::string& text) {
     if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return std::nullopt;
     if (y < 1980 || y > 2099 || m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
     return lectern::Date{y, m, d};
+}
+
+// The options of the window, the terminal, the sound and the pace: true
+// when `name` is one of them.
+bool parse_presentation_option(const std::string& name, const std::string& value, bool has_value,
+                               CommandLine& cl) {
+    uint64_t number = 0;
+    if (name == "--terminal-graphics") {
+        auto kind = lectern::terminal_graphics_named(value);
+        if (!kind) bad_option("--terminal-graphics must be auto, sixel, kitty, iterm or symbols");
+        cl.terminal_graphics = *kind;
+    } else if (name == "--fullscreen" && !has_value) {
+        cl.window.fullscreen = true;
+    } else if (name == "--scale") {
+        if (!read_unsigned(value, 16, &number) || number < 1)
+            bad_option("--scale needs a whole number from 1 to 16");
+        cl.window.scale = int(number);
+    } else if (name == "--volume") {
+        if (!read_unsigned(value, 100, &number)) bad_option("--volume needs a number from 0 to 100");
+        cl.volume_percent = int(number);
+    } else if (name == "--mute" && !has_value) {
+        cl.volume_percent = 0;
+    } else if (name == "--speed") {
+        if (!read_unsigned(value, 1'000'000'000, &number) || number < 1)
+            bad_option("--speed needs a number of statements a second from 1 to 1000000000");
+        cl.start.statements_per_second = number;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 CommandLine parse(int argc, char** argv) {
@@ -183,6 +224,7 @@ CommandLine parse(int argc, char** argv) {
             cl.drives.emplace_back(value[0], value.substr(2));
         } else if (name == "--allow-commands" && !has_value) {
             cl.allow_commands = true;
+        } else if (parse_presentation_option(name, value, has_value, cl)) {
         } else {
             bad_option("unknown option " + name + " (see lectern --help)");
         }
@@ -229,7 +271,8 @@ int main(int argc, char** argv) {
     std::FILE* trace = cl.trace.empty() ? nullptr : open_trace(cl.trace);
 
     lectern::HostRequest request{cl.display, std::move(*script), cl.output,
-                                 cl.start.arguments.empty() ? std::string() : cl.start.arguments[0]};
+                                 cl.start.arguments.empty() ? std::string() : cl.start.arguments[0], cl.window,
+                                 cl.terminal_graphics};
     std::optional<lectern::HostChoice> choice = lectern::choose_host(std::move(request), &error);
     if (!choice) bad_option(error);
     cl.machine.virtual_time = choice->virtual_time;
@@ -246,7 +289,9 @@ int main(int argc, char** argv) {
     machine->host = host.get();
     // Interactive runs sound the speaker on the sound device; it lives
     // until the process ends.
-    if (!choice->virtual_time) machine->speaker.add_listener(new lectern::AudioOut);
+    if (!choice->virtual_time && cl.volume_percent > 0)
+        machine->speaker.add_listener(new lectern::AudioOut(
+            cl.volume_percent, [host = machine->host](const std::string& line) { host->write_stderr(line); }));
 
     static lectern::Interpreter* interpreter = nullptr;  // lives until the process ends
     interpreter = new lectern::Interpreter(*machine);

@@ -128,7 +128,7 @@ void run_compiled_lines(Interpreter& in) {
     if (in.search_mode != SearchMode::none || in.skip_to_problem || in.skip_to_match) return;
     Memory& memory = in.machine.memory;
     RunState state{in.program_segment, in.program_length, in.scanned_to, memory.generation(), in.ordinary_turns,
-                   in.max_statements != 0, in.trace != nullptr};
+                   in.counting_statements, in.trace != nullptr};
     uint16_t offset = in.next_line;
     if (offset >= state.length) return;
     CompiledLine* line = in.compiled->slot(state.segment, offset);
@@ -137,7 +137,7 @@ void run_compiled_lines(Interpreter& in) {
     bool evaluated = false;      // past the modifiers: the temporaries are reset
     while (fits(in, *line, offset, state)) {
         if (state.budget) [[unlikely]] {
-            if (last && in.statements_run >= in.max_statements) {
+            if (last && in.max_statements && in.statements_run >= in.max_statements) {
                 in.scanned_to = state.scanned_to;
                 settle(in, *last, offset);
                 fill_line_buffer(in);

@@ -144,6 +144,9 @@ struct Interpreter {
     int32_t reported_line = -1;
     uint64_t statements_run = 0;
     uint64_t max_statements = 0;  // 0: no budget
+    uint64_t statements_per_second = 0;  // --speed; 0: as fast as the machine goes
+    bool counting_statements = false;    // either of the two is set
+    uint64_t pace_start_ms = 0, pace_start_count = 0;  // where the current pace began
     std::unique_ptr<CompiledLines, CompiledLinesDeleter> compiled{make_compiled_lines()};
     uint16_t line_buffer_pending = kNoPendingLine;  // length of a line not yet copied
     uint64_t ordinary_turns = 0;  // statements run by the ordinary path

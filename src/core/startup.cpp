@@ -99,6 +99,9 @@ void start_interpreter(Interpreter& in, const StartOptions& options) {
     in.ds = m.memory.at(kDataSegment);
     in.pool.init(in.ds, ds::kHeapStart, m.data_segment_size());
     in.max_statements = options.max_statements;
+    in.statements_per_second = options.statements_per_second;
+    in.counting_statements = in.max_statements != 0 || in.statements_per_second != 0;
+    in.pace_start_ms = m.clock.now_ms();
 
     bool handover = is_handover(args);
     uint16_t paragraphs = program_block_paragraphs(args);

@@ -12,6 +12,7 @@ struct StartOptions {
     std::vector<std::string> arguments;  // the positional arguments
     std::FILE* handover_input = stdin;   // where a handed-over program text comes from
     uint64_t max_statements = 0;
+    uint64_t statements_per_second = 0;  // 0: no pace
 };
 
 // A number of the command line: decimal as a 16-bit unsigned value, read up

@@ -171,6 +171,26 @@ void statement_budget_used_up(Interpreter& in) {
     in.machine.exit(4);
 }
 
+// A pace that fell this far behind (the lesson waited for a key, or the
+// machine was busy) starts afresh instead of racing to catch up.
+constexpr uint64_t kPaceSlackMs = 100;
+
+// Statement n of a pace runs no earlier than n / speed seconds after it
+// began. The wait is the machine's, so a run in real time sleeps (the host
+// keeps drawing) and a headless run moves its virtual clock.
+void keep_pace(Interpreter& in) {
+    Machine& machine = in.machine;
+    const uint64_t now_ms = machine.clock.now_ms();
+    const uint64_t due_ms =
+        in.pace_start_ms + (in.statements_run - in.pace_start_count) * 1000 / in.statements_per_second;
+    if (due_ms > now_ms) {
+        machine.sleep_until(due_ms);
+    } else if (now_ms > due_ms + kPaceSlackMs) {
+        in.pace_start_ms = now_ms;
+        in.pace_start_count = in.statements_run;
+    }
+}
+
 void statement_loop(Interpreter& in) {
     for (;;) {
         run_compiled_lines(in);

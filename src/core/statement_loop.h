@@ -15,10 +15,16 @@ inline void skip_blanks(Interpreter& in) {
 enum class Modifier { passes, fails, none };
 Modifier apply_modifier(Interpreter& in, uint8_t letter);
 
-// Counts one statement against the --max-statements budget.
+// Counts one statement against the --max-statements budget and keeps the
+// --speed pace; nothing at all when neither is set.
 [[noreturn]] void statement_budget_used_up(Interpreter& in);
+void keep_pace(Interpreter& in);
 inline void count_statement(Interpreter& in) {
-    if (in.max_statements && ++in.statements_run > in.max_statements) statement_budget_used_up(in);
+    if (!in.counting_statements) [[likely]]
+        return;
+    ++in.statements_run;
+    if (in.max_statements && in.statements_run > in.max_statements) statement_budget_used_up(in);
+    if (in.statements_per_second) keep_pace(in);
 }
 
 }  // namespace lectern

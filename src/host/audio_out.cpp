@@ -12,9 +12,17 @@
 #include <cstdio>
 #endif
 
+#include <cstdio>
+#include <utility>
+
 #include "host/square_wave.h"
 
 namespace lectern {
+
+namespace {
+// A teacher who hears nothing should learn why, once, not at every tone.
+constexpr const char* kNoSound = "lectern: no sound device can be opened; the lesson plays silently\n";
+}  // namespace
 
 #ifdef LECTERN_HAVE_SDL2
 
@@ -54,6 +62,7 @@ class QuietStandardError {
 
 struct AudioOut::Device {
     SDL_AudioDeviceID id = 0;
+    int16_t amplitude = kSpeakerAmplitude;
     SquareWave wave{kWantedRateHz};
 
     static void fill(void* self, Uint8* stream, int length_bytes) {
@@ -80,7 +89,7 @@ struct AudioOut::Device {
             sdl().QuitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
-        wave = SquareWave(unsigned(got.freq));
+        wave = SquareWave(unsigned(got.freq), amplitude);
         sdl().PauseAudioDevice(id, 0);
         return true;
     }
@@ -106,7 +115,11 @@ void AudioOut::tone_changed(const ToneEvent& event) {
         if (tried_ || event.frequency_hz == 0.0) return;
         tried_ = true;
         auto device = std::make_unique<Device>();
-        if (!device->open()) return;
+        device->amplitude = int16_t(kSpeakerAmplitude * volume_percent_ / 100);
+        if (!device->open()) {
+            say_silent();
+            return;
+        }
         device_ = std::move(device);
     }
     device_->set_frequency(event.frequency_hz);
@@ -116,11 +129,23 @@ void AudioOut::tone_changed(const ToneEvent& event) {
 
 struct AudioOut::Device {};
 
-void AudioOut::tone_changed(const ToneEvent&) { tried_ = true; }
+void AudioOut::tone_changed(const ToneEvent& event) {
+    if (tried_ || event.frequency_hz == 0.0) return;
+    tried_ = true;
+    say_silent();
+}
 
 #endif
 
-AudioOut::AudioOut() = default;
+AudioOut::AudioOut(int volume_percent, Say say) : volume_percent_(volume_percent), say_(std::move(say)) {}
+
+void AudioOut::say_silent() const {
+    if (say_) {
+        say_(kNoSound);
+    } else {
+        std::fputs(kNoSound, stderr);
+    }
+}
 AudioOut::~AudioOut() = default;
 
 void AudioOut::speaker_stopped() { device_.reset(); }

@@ -5,6 +5,7 @@
 
 #include "host/dumps.h"
 #include "host/png_writer.h"
+#include "host/screen_picture.h"
 #include "host/wav_writer.h"
 #include "platform/machine.h"
 
@@ -73,9 +74,8 @@ bool write_dumps(const Machine& machine, const OutputOptions& out) {
     if (!out.wav.empty() && !write_wav(out.wav, machine.speaker.record(), machine.clock.now_ms()))
         std::fprintf(stderr, "lectern: cannot write %s\n", out.wav.c_str());
     if (!out.screenshot.empty()) {
-        // Text modes are drawn in the character cell the BIOS set up.
         std::string error;
-        if (!write_png(out.screenshot, video.render(video.char_height()), &error))
+        if (!write_png(out.screenshot, screen_picture(video), &error))
             std::fprintf(stderr, "lectern: cannot write %s: %s\n", out.screenshot.c_str(), error.c_str());
     }
     return any;

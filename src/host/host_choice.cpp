@@ -29,7 +29,7 @@ std::optional<HostChoice> choose_host(HostRequest request, std::string* error) {
     if (display == "window" || (display == "auto" && display_server_named())) {
 #if LECTERN_HAVE_SDL2
         std::string window_error;
-        if (auto host = make_window_host(request.script, request.output, request.title, &window_error))
+        if (auto host = make_window_host(request.script, request.output, request.title, request.window, &window_error))
             return HostChoice{std::move(host), false};
         if (display == "window") {
             *error = window_error;
@@ -44,7 +44,7 @@ std::optional<HostChoice> choose_host(HostRequest request, std::string* error) {
     }
     if (display == "terminal" || (display == "auto" && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
         std::string terminal_error;
-        if (auto host = make_terminal_host(request.script, request.output, &terminal_error))
+        if (auto host = make_terminal_host(request.script, request.output, request.terminal_graphics, &terminal_error))
             return HostChoice{std::move(host), false};
         *error = terminal_error;
         return std::nullopt;

@@ -6,6 +6,8 @@
 
 #include "host/headless.h"
 #include "host/key_script.h"
+#include "host/terminal_image.h"
+#include "host/window_settings.h"
 #include "platform/host.h"
 
 namespace lectern {
@@ -15,6 +17,8 @@ struct HostRequest {
     KeyScript script;
     OutputOptions output;
     std::string title;  // the lesson's name, for a window title
+    WindowSettings window;
+    TerminalGraphics terminal_graphics = TerminalGraphics::automatic;
 };
 
 struct HostChoice {

@@ -1,7 +1,13 @@
 // PNG encoding of rendered frames through libpng's simplified API.
 #include "host/png_writer.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace lectern {
 
@@ -21,6 +27,31 @@ bool write_png(const std::string& path, const Frame& frame, std::string* error) 
     if (!written && error) *error = image.message;
     png_image_free(&image);
     return written;
+}
+
+bool write_numbered_png(const std::string& stem, const Frame& frame, std::string* name, std::string* error) {
+    for (int number = 1; number <= 9999; ++number) {
+        char candidate[32];
+        std::snprintf(candidate, sizeof candidate, "-%03d.png", number);
+        const std::string path = stem + candidate;
+        // Claimed with O_EXCL, so that two lessons saving at once cannot
+        // both take the same name.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            *error = std::strerror(errno);
+            return false;
+        }
+        ::close(fd);
+        if (!write_png(path, frame, error)) {
+            ::unlink(path.c_str());
+            return false;
+        }
+        *name = path;
+        return true;
+    }
+    *error = "every numbered name is taken";
+    return false;
 }
 
 }  // namespace lectern

@@ -4,16 +4,20 @@
 #pragma once
 #if LECTERN_HAVE_SDL2
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 namespace lectern {
 
 #define LECTERN_SDL_FUNCTIONS(X)                                                                              \
     X(CloseAudioDevice) X(CreateRenderer) X(CreateTexture) X(CreateWindow) X(DestroyRenderer)                 \
     X(DestroyTexture) X(DestroyWindow) X(FlushEvents) X(GetDisplayUsableBounds) X(GetError)                   \
-    X(GetRendererOutputSize) X(InitSubSystem) X(LockAudioDevice) X(OpenAudioDevice) X(PauseAudioDevice)       \
-    X(PollEvent) X(Quit) X(QuitSubSystem) X(RenderClear) X(RenderCopy) X(RenderFillRect) X(RenderPresent)    \
-    X(SetHint) X(SetRenderDrawColor) X(SetRenderTarget) X(SetTextureScaleMode) X(SetWindowMinimumSize)       \
-    X(StartTextInput) X(UnlockAudioDevice) X(UpdateTexture) X(WaitEvent) X(WaitEventTimeout)
+    X(GetRendererOutputSize) X(GetWindowFlags) X(InitSubSystem) X(LockAudioDevice) X(OpenAudioDevice)         \
+    X(PauseAudioDevice) X(PollEvent) X(Quit) X(QuitSubSystem) X(RenderClear) X(RenderCopy) X(RenderFillRect)  \
+    X(RenderPresent) X(SetHint) X(SetRenderDrawColor) X(SetRenderTarget) X(SetTextureScaleMode)               \
+    X(SetWindowFullscreen) X(SetWindowMinimumSize) X(SetWindowTitle) X(StartTextInput) X(UnlockAudioDevice)   \
+    X(UpdateTexture) X(WaitEvent) X(WaitEventTimeout) X(GetDisplayBounds) X(GetWindowDisplayIndex)            \
+    X(GetWindowPosition) X(GetWindowSize) X(GetWindowWMInfo) X(SetWindowBordered) X(SetWindowPosition)       \
+    X(SetWindowSize)
 
 struct SdlApi {
 #define LECTERN_SDL_POINTER(name) decltype(&::SDL_##name) name = nullptr;

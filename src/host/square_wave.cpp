@@ -16,7 +16,7 @@ void SquareWave::render(int16_t* samples, size_t count) {
         return;
     }
     for (size_t i = 0; i < count; ++i) {
-        samples[i] = phase_ < 0.5 ? kSpeakerAmplitude : int16_t(-kSpeakerAmplitude);
+        samples[i] = phase_ < 0.5 ? amplitude_ : int16_t(-amplitude_);
         phase_ += step_;
         if (phase_ >= 1.0) phase_ -= 1.0;
     }

@@ -12,7 +12,9 @@ constexpr int16_t kSpeakerAmplitude = 8192;
 
 class SquareWave {
   public:
-    explicit SquareWave(unsigned sample_rate_hz) : sample_rate_hz_(sample_rate_hz) {}
+    // `amplitude`: how far the cone moves, full scale being kSpeakerAmplitude.
+    explicit SquareWave(unsigned sample_rate_hz, int16_t amplitude = kSpeakerAmplitude)
+        : sample_rate_hz_(sample_rate_hz), amplitude_(amplitude) {}
 
     // 0 is silence. Each new frequency starts at the beginning of its first
     // half-period, as the counter does when its gate opens (S: closes and
@@ -26,6 +28,7 @@ class SquareWave {
 
   private:
     unsigned sample_rate_hz_;
+    int16_t amplitude_;
     double frequency_hz_ = 0.0;
     double step_ = 0.0;   // of a period, per sample; 0 while silent
     double phase_ = 0.0;  // 0 <= phase_ < 1

@@ -88,6 +88,12 @@ void on_stop(int) {
     const bool was_armed = g_state.armed;
     restore_now();
     signal(SIGTSTP, SIG_DFL);
+    // The signal is blocked while its handler runs: raised as it is, it
+    // would wait for the return and come straight back here.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     raise(SIGTSTP);  // stops here until SIGCONT
     struct sigaction action{};
     action.sa_handler = on_stop;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,11 +21,13 @@ namespace lectern {
 
 namespace {
 
+constexpr char kSuspendKey = 0x1A, kQuitKey = 0x1C;  // Ctrl-Z and Ctrl-backslash
 constexpr uint16_t kTextSegment = 0xB800;
 constexpr uint32_t kTextMemoryBytes = 0x4000;
 // Graphics pictures are rendered and compared at most this often: a
-// terminal shows no more than that anyway.
-constexpr uint64_t kGraphicsFrameMs = 20;
+// terminal shows no more than that anyway. An image (sixel, kitty, iTerm2)
+// is sent whole each time, so it goes at a calmer rate.
+constexpr uint64_t kSymbolFrameMs = 20, kImageFrameMs = 40;
 
 ColourDepth colour_depth() {
     const char* colour_term = std::getenv("COLORTERM");
@@ -45,17 +48,23 @@ void snapshot(const Machine& machine, std::vector<uint8_t>& out) {
 
 }  // namespace
 
-TerminalHost::TerminalHost(int input_fd, int output_fd, KeyScript script, OutputOptions out)
+TerminalHost::TerminalHost(int input_fd, int output_fd, KeyScript script, OutputOptions out,
+                           TerminalGraphics graphics)
     : input_fd_(input_fd), output_fd_(output_fd), feed_(std::move(script)), out_(std::move(out)),
-      screen_(colour_depth()) {}
+      screen_(colour_depth()), image_(graphics, colour_depth() == ColourDepth::TrueColour) {}
 
 TerminalHost::~TerminalHost() { leave_raw_mode(); }
 
 TerminalSize TerminalHost::query_size() const {
     winsize ws{};
-    if (ioctl(output_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-        return TerminalSize{int(ws.ws_row), int(ws.ws_col)};
-    return TerminalSize{25, 80};
+    if (ioctl(output_fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0)
+        return TerminalSize{25, 80};
+    TerminalSize size{int(ws.ws_row), int(ws.ws_col)};
+    if (ws.ws_xpixel >= ws.ws_col && ws.ws_ypixel >= ws.ws_row) {
+        size.cell_width = ws.ws_xpixel / ws.ws_col;
+        size.cell_height = ws.ws_ypixel / ws.ws_row;
+    }
+    return size;
 }
 
 void TerminalHost::write_out(const std::string& text) const {
@@ -90,7 +99,7 @@ void TerminalHost::enter_raw_mode() {
 
 void TerminalHost::leave_raw_mode() {
     if (!in_raw_mode_) return;
-    write_out(screen_.leave(size_.rows));
+    write_out(screen_.leave(leave_row(), size_.rows));
     tcsetattr(input_fd_, TCSANOW, &saved_);
     terminal_guard::disarm();
     in_raw_mode_ = false;
@@ -119,7 +128,18 @@ void TerminalHost::read_input(Machine& machine, int timeout_ms) {
         char bytes[256];
         const ssize_t n = ::read(input_fd_, bytes, sizeof bytes);
         if (n > 0) {
-            decoder_.feed(bytes, size_t(n), now_ms, keys);
+            // Ctrl-Z and Ctrl-\ are the shell's keys, as in any terminal
+            // program, and never reach the lesson (raw mode delivers them as
+            // bytes). Ctrl-C stays the lesson's.
+            size_t start = 0;
+            for (size_t i = 0; i < size_t(n); ++i) {
+                if (bytes[i] != kSuspendKey && bytes[i] != kQuitKey) continue;
+                decoder_.feed(bytes + start, i - start, now_ms, keys);
+                start = i + 1;
+                if (bytes[i] == kQuitKey) machine.exit(0);
+                stop_for_shell(machine);
+            }
+            decoder_.feed(bytes + start, size_t(n) - start, now_ms, keys);
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
             // The terminal has gone away (hang-up): a PC would have lost
             // its keyboard and screen; end as a program stopped by the user.
@@ -134,36 +154,55 @@ void TerminalHost::read_input(Machine& machine, int timeout_ms) {
         // else now; draw it all again.
         size_ = query_size();
         screen_.invalidate();
+        graphics_shown_ = false;
         if (in_raw_mode_) write_out("\x1b[?7l");
     }
     decoder_.expire(now_ms, keys);
     for (uint16_t key : keys) feed_.add(key);
 }
 
-void TerminalHost::redraw(Machine& machine, bool force) {
+uint64_t TerminalHost::frame_ms() const {
+    return image_.kind() == TerminalGraphics::symbols ? kSymbolFrameMs : kImageFrameMs;
+}
+
+int TerminalHost::leave_row() const {
+    return graphics_shown_ ? picture_cells(size_).row + picture_cells(size_).rows : screen_.shown_height();
+}
+
+void TerminalHost::redraw(Machine& machine, bool force, bool final) {
     if (!started_ || !in_raw_mode_) return;
+    frame_owed_ = false;
     const VideoAdapter& video = machine.video;
-    TermPicture picture;
     if (video.is_text_mode()) {
         snapshot(machine, scratch_);
         if (!force && scratch_ == seen_ && screen_.drawn_height() > 0) return;
         seen_.swap(scratch_);
-        picture = view_.text(video, size_);
+        if (graphics_shown_) screen_.invalidate();  // clears the picture away
+        graphics_shown_ = false;
+        const std::string out = screen_.update(view_.text(video, size_, !final));
+        if (!out.empty()) write_out(out);
     } else {
         const uint64_t now_ms = machine.clock.now_ms();
-        if (!force && now_ms < last_frame_ms_ + kGraphicsFrameMs && screen_.drawn_height() > 0) return;
+        // A frame skipped here is owed: wait() wakes for it rather than
+        // block with the lesson's last drawing unseen.
+        frame_owed_ = !force && graphics_shown_ && now_ms < last_frame_ms_ + frame_ms();
+        if (frame_owed_) return;
         last_frame_ms_ = now_ms;
         Frame frame = video.render();
-        if (!force && frame.width == seen_frame_.width && frame.height == seen_frame_.height &&
-            frame.rgb == seen_frame_.rgb && screen_.drawn_height() > 0)
+        if (!force && graphics_shown_ && frame.width == seen_frame_.width &&
+            frame.height == seen_frame_.height && frame.rgb == seen_frame_.rgb)
             return;
         seen_.clear();
-        picture = TerminalView::graphics(frame, size_);
+        std::string out = "\x1b[?2026h\x1b[?25l";
+        if (!graphics_shown_) out += "\x1b[0m\x1b[H\x1b[2J";  // the text screen or the last size goes
+        out += image_.draw(frame, size_);
+        out += "\x1b[?2026l";
+        write_out(out);
+        screen_.invalidate();
+        graphics_shown_ = true;
         seen_frame_ = std::move(frame);
     }
-    const std::string out = screen_.update(picture);
-    if (!out.empty()) write_out(out);
-    terminal_guard::set_leave_row(std::min(screen_.drawn_height() + 1, size_.rows));
+    terminal_guard::set_leave_row(std::min(leave_row() + 1, size_.rows));
 }
 
 void TerminalHost::wait(Machine& machine, std::optional<uint64_t> deadline_ms) {
@@ -173,7 +212,9 @@ void TerminalHost::wait(Machine& machine, std::optional<uint64_t> deadline_ms) {
     redraw(machine, false);
     const uint64_t now_ms = machine.clock.now_ms();
     std::optional<uint64_t> wake_ms = deadline_ms;
-    for (auto other : {decoder_.deadline_ms(), feed_.script_due_ms()})
+    std::optional<uint64_t> frame_ms;
+    if (frame_owed_) frame_ms = last_frame_ms_ + this->frame_ms();
+    for (auto other : {decoder_.deadline_ms(), feed_.script_due_ms(), frame_ms})
         if (other && (!wake_ms || *other < *wake_ms)) wake_ms = other;
     const int timeout_ms =
         wake_ms ? int(std::min<uint64_t>(*wake_ms > now_ms ? *wake_ms - now_ms : 0, 60'000)) : -1;
@@ -204,6 +245,16 @@ void TerminalHost::write_stdout(const char* text, size_t length) {
     std::fwrite(text, 1, length, stdout);
 }
 
+void TerminalHost::write_stderr(const std::string& line) {
+    // Kept even before the screen is taken over, which would scroll it
+    // out of sight at once.
+    if (!finished_) {
+        held_stderr_ += line;
+        return;
+    }
+    std::fputs(line.c_str(), stderr);
+}
+
 void TerminalHost::suspend(Machine& machine) {
     // The command's output goes below the lesson's screen, as on a PC.
     if (!start(machine)) return;
@@ -211,28 +262,40 @@ void TerminalHost::suspend(Machine& machine) {
     leave_raw_mode();
 }
 
+void TerminalHost::stop_for_shell(Machine& machine) {
+    redraw(machine, false);
+    leave_raw_mode();     // the shell's terminal back, its prompt under the lesson
+    std::raise(SIGTSTP);  // the process stops here until the shell continues it
+    resume(machine);
+}
+
 void TerminalHost::resume(Machine& machine) {
     if (!started_) return;
     enter_raw_mode();
     size_ = query_size();
     screen_.invalidate();
+    graphics_shown_ = false;
     redraw(machine, true);
 }
 
 void TerminalHost::finish(Machine& machine, int) {
     if (finished_) return;
     if (start(machine)) {  // a lesson that never waited shows its screen now
-        redraw(machine, true);
+        // The last screen stays as the lesson left it: a notice that the
+        // terminal is too small has no business there any more.
+        redraw(machine, true, true);
         leave_raw_mode();
     }
     finished_ = true;
     std::fflush(stdout);
     if (!held_stdout_.empty()) std::fwrite(held_stdout_.data(), 1, held_stdout_.size(), stdout);
     std::fflush(stdout);
+    std::fputs(held_stderr_.c_str(), stderr);
     write_dumps(machine, out_);
 }
 
-std::unique_ptr<Host> make_terminal_host(KeyScript script, OutputOptions out, std::string* error) {
+std::unique_ptr<Host> make_terminal_host(KeyScript script, OutputOptions out, TerminalGraphics graphics,
+                                         std::string* error) {
     int input_fd = STDIN_FILENO, output_fd = STDOUT_FILENO;
     if (!isatty(input_fd) || !isatty(output_fd)) {
         const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
@@ -243,7 +306,7 @@ std::unique_ptr<Host> make_terminal_host(KeyScript script, OutputOptions out, st
         if (!isatty(input_fd)) input_fd = tty;
         if (!isatty(output_fd)) output_fd = tty;
     }
-    return std::make_unique<TerminalHost>(input_fd, output_fd, std::move(script), std::move(out));
+    return std::make_unique<TerminalHost>(input_fd, output_fd, std::move(script), std::move(out), graphics);
 }
 
 }  // namespace lectern

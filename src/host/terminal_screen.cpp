@@ -84,7 +84,8 @@ void TerminalScreen::set_pen(std::string& out, const TermCell& cell) {
 }
 
 std::string TerminalScreen::update(const TermPicture& picture) {
-    const bool full = !valid_ || picture.width != drawn_.width || picture.height != drawn_.height;
+    const bool full = !valid_ || picture.width != drawn_.width || picture.height != drawn_.height ||
+                      picture.left != drawn_.left;
     std::string cells;
     if (full) {
         cells += "\x1b[0m\x1b[H\x1b[2J";
@@ -95,7 +96,7 @@ std::string TerminalScreen::update(const TermPicture& picture) {
         for (int column = 0; column < picture.width; ++column) {
             const TermCell& cell = picture.at(row, column);
             if (!full && cell == drawn_.at(row, column)) continue;
-            if (row != cursor_row || column != cursor_column) move_to(cells, row, column);
+            if (row != cursor_row || column != cursor_column) move_to(cells, row, picture.left + column);
             set_pen(cells, cell);
             append_utf8(cells, cell.glyph);
             cursor_row = row;
@@ -112,7 +113,7 @@ std::string TerminalScreen::update(const TermPicture& picture) {
     out += cells;
     const TermCursor& cursor = picture.cursor;
     if (cursor.visible) {
-        move_to(out, cursor.row, cursor.column);
+        move_to(out, cursor.row, picture.left + cursor.column);
         if (full || !drawn_.cursor.visible || cursor.block != drawn_.cursor.block)
             out += cursor.block ? "\x1b[1 q" : "\x1b[3 q";  // blinking, as a PC's cursor
         out += "\x1b[?25h";
@@ -125,12 +126,19 @@ std::string TerminalScreen::update(const TermPicture& picture) {
     return out;
 }
 
-std::string TerminalScreen::leave(int terminal_rows) const {
+int TerminalScreen::shown_height() const {
+    for (int row = drawn_.height - 1; row >= 0; --row)
+        for (int column = 0; column < drawn_.width; ++column) {
+            const TermCell& cell = drawn_.at(row, column);
+            if ((cell.glyph != U' ' && cell.glyph != 0x00A0) || cell.bg != 0) return row + 1;
+        }
+    return 0;
+}
+
+std::string TerminalScreen::leave(int row, int terminal_rows) const {
     std::string out = "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?7h";
-    if (!valid_) return out;
-    const int height = drawn_.height;
-    if (height < terminal_rows) {
-        move_to(out, height, 0);
+    if (row < terminal_rows) {
+        move_to(out, row, 0);
     } else {
         move_to(out, terminal_rows - 1, 0);
         out += "\r\n";

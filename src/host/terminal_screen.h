@@ -22,9 +22,10 @@ struct TermCursor {
     bool operator==(const TermCursor&) const = default;
 };
 
-// What the terminal should show, from its top-left corner.
+// What the terminal should show, from its top row.
 struct TermPicture {
     int width = 0, height = 0;
+    int left = 0;  // the terminal column of the picture's first column
     std::vector<TermCell> cells;  // row by row
     TermCursor cursor;
     TermCell& at(int row, int column) { return cells[size_t(row) * size_t(width) + size_t(column)]; }
@@ -48,10 +49,15 @@ class TerminalScreen {
     // shell command used it): the next update clears it and draws all.
     void invalidate() { drawn_ = TermPicture{}; valid_ = false; }
     // Hand the terminal back: colours reset, the cursor shown in its usual
-    // shape on the line below the picture, so that a shell prompt appears
-    // under the lesson's last screen. `terminal_rows`: the terminal height.
-    std::string leave(int terminal_rows) const;
+    // shape at the start of `row` (0-based; from shown_height(), say), so
+    // that a shell prompt appears under the lesson's last screen; on the
+    // last of `terminal_rows` it goes one line further down.
+    std::string leave(int row, int terminal_rows) const;
     int drawn_height() const { return drawn_.height; }
+    // The rows down to the last one that shows anything (a character, or
+    // a colour other than black): the blank rows below are free for the
+    // shell's prompt after the run.
+    int shown_height() const;
 
   private:
     void set_pen(std::string& out, const TermCell& cell);

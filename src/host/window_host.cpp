@@ -3,7 +3,10 @@
 
 #include "host/sdl_api.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -11,6 +14,8 @@
 #include <vector>
 
 #include "host/key_feed.h"
+#include "host/png_writer.h"
+#include "host/screen_picture.h"
 #include "host/window_keys.h"
 #include "platform/bios_data.h"
 #include "platform/machine.h"
@@ -19,11 +24,12 @@ namespace lectern {
 
 namespace {
 
-// The 4:3 picture is shown at whole multiples of this size when the window
-// is large enough.
+// The smallest the window may get.
 constexpr int kBaseWidth = 320, kBaseHeight = 240;
-// Text modes are drawn with the 8 x 16 font of a VGA-era card.
-constexpr int kTextCellHeight = 16;
+// How long the title shows the name of a screenshot just saved.
+constexpr auto kNoticeTime = std::chrono::seconds(3);
+// How long a window manager has to make the window full screen.
+constexpr auto kFullscreenAnswerTime = std::chrono::milliseconds(300);
 // A PC cursor is on for 16 frames and off for 16 at 60 Hz.
 constexpr uint64_t kCursorBlinkMs = 267;
 // Presents while the lesson runs come at most this often.
@@ -36,19 +42,40 @@ struct Box {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
-// The largest 4:3 box that fits the window, at a whole multiple of the
-// base size when one fits, centred.
+// The largest 4:3 box that fits the window, centred: on a projector or in
+// full screen the lesson fills the height.
 Box picture_box(int window_w, int window_h) {
-    int h = std::min(window_h, window_w * 3 / 4);
-    if (h >= kBaseHeight) h = h / kBaseHeight * kBaseHeight;
-    const int w = h * 4 / 3;
+    const int h = std::max(1, std::min(window_h, window_w * 3 / 4));
+    const int w = std::max(1, h * 4 / 3);
     return Box{(window_w - w) / 2, (window_h - h) / 2, w, h};
+}
+
+// The size X really gave the window (SDL reports the screen's size for a
+// full-screen window whether or not a window manager made it so); nullopt
+// on other video drivers. Xlib is already loaded by SDL's X11 driver.
+std::optional<SDL_Rect> x11_window_size(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sdl().GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+    using GetGeometry =
+        int (*)(Display*, ::Window, ::Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (xlib == nullptr) return std::nullopt;
+    const auto get_geometry = reinterpret_cast<GetGeometry>(dlsym(xlib, "XGetGeometry"));
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    const bool known = get_geometry && get_geometry(info.info.x11.display, info.info.x11.window, &root, &x,
+                                                    &y, &w, &h, &border, &depth) != 0;
+    dlclose(xlib);
+    if (!known) return std::nullopt;
+    return SDL_Rect{x, y, int(w), int(h)};
 }
 
 class WindowHost : public Host {
   public:
-    WindowHost(KeyScript script, OutputOptions out, std::string title)
-        : feed_(std::move(script)), out_(std::move(out)), title_(std::move(title)) {}
+    WindowHost(KeyScript script, OutputOptions out, std::string title, WindowSettings settings)
+        : feed_(std::move(script)), out_(std::move(out)), title_(std::move(title)), settings_(settings) {}
     ~WindowHost() override { close_window(); }
 
     void wait(Machine& machine, std::optional<uint64_t> deadline_ms) override;
@@ -59,6 +86,20 @@ class WindowHost : public Host {
     void finish(Machine& machine, int exit_code) override;
 
   private:
+    // Alt+Enter, F11, F12 and Pause: the window's, never the lesson's.
+    void act(Machine& machine, WindowControl control);
+    // Holds the lesson, its clock and its sound until Pause comes again.
+    void pause(Machine& machine);
+    void save_screenshot(const Machine& machine);
+    // The title: the lesson's name and what the window is doing.
+    void show_title();
+    // A notice in the title has had its time (and full screen is checked).
+    void expire_notice();
+    // When expire_notice() has something to do next.
+    std::optional<std::chrono::steady_clock::time_point> next_timer() const;
+    void set_fullscreen(bool full);
+    // Full screen was asked for a moment ago: did the window get it?
+    void check_fullscreen();
     bool open(Machine& machine);
     void close_window();
     void handle(Machine& machine, const SDL_Event& event);
@@ -76,6 +117,7 @@ class WindowHost : public Host {
     KeyFeed feed_;
     OutputOptions out_;
     std::string title_;
+    WindowSettings settings_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* frame_texture_ = nullptr;   // the frame, one texel per pixel
@@ -87,23 +129,169 @@ class WindowHost : public Host {
     bool shown_cursor_ = false;
     bool dirty_ = true;
     uint64_t last_present_ms_ = 0;
+    bool frame_owed_ = false;
     bool opened_ = false, finished_ = false;
     bool suppress_text_ = false;
     bool any_key_ = false;
+    bool paused_ = false;
+    bool fullscreen_ = false;  // asked for by --fullscreen, Alt+Enter or F11
+    bool covering_ = false;    // full screen by covering it: no window manager did it
+    SDL_Rect windowed_{};      // where the window was before full screen
+    std::chrono::steady_clock::time_point fullscreen_check_{};  // when to see whether full screen came
+    std::string notice_;  // shown in the title until notice_until_
+    std::chrono::steady_clock::time_point notice_until_{};
 };
+
+std::string screenshot_stem(const std::string& lesson) {
+    // The lesson's name without a directory: the file goes where the user is.
+    const size_t slash = lesson.find_last_of('/');
+    const std::string name = slash == std::string::npos ? lesson : lesson.substr(slash + 1);
+    return name.empty() ? std::string("lectern") : name;
+}
+
+void WindowHost::show_title() {
+    if (window_ == nullptr) return;
+    std::string title = title_.empty() ? std::string("lectern") : title_ + " - lectern";
+    if (finished_) title += " - ended - press a key or close";
+    if (paused_) title += " - paused - press Pause to go on";
+    if (!notice_.empty()) title += " - " + notice_;
+    sdl().SetWindowTitle(window_, title.c_str());
+}
+
+std::optional<std::chrono::steady_clock::time_point> WindowHost::next_timer() const {
+    std::optional<std::chrono::steady_clock::time_point> next;
+    if (!notice_.empty()) next = notice_until_;
+    if (fullscreen_check_ != std::chrono::steady_clock::time_point{} && (!next || fullscreen_check_ < *next))
+        next = fullscreen_check_;
+    return next;
+}
+
+void WindowHost::expire_notice() {
+    check_fullscreen();
+    if (notice_.empty() || std::chrono::steady_clock::now() < notice_until_) return;
+    notice_.clear();
+    show_title();
+}
+
+void WindowHost::save_screenshot(const Machine& machine) {
+    std::string name, error;
+    if (write_numbered_png(screenshot_stem(title_), screen_picture(machine.video), &name, &error)) {
+        notice_ = "saved " + name;
+    } else {
+        notice_ = "cannot save a screenshot: " + error;
+    }
+    notice_until_ = std::chrono::steady_clock::now() + kNoticeTime;
+    show_title();
+}
+
+void WindowHost::act(Machine& machine, WindowControl control) {
+    switch (control) {
+        case WindowControl::toggle_fullscreen:
+            set_fullscreen(!fullscreen_);
+            break;
+        case WindowControl::screenshot:
+            save_screenshot(machine);
+            break;
+        case WindowControl::pause:
+            if (!finished_) pause(machine);
+            break;
+        case WindowControl::none:
+            break;
+    }
+}
+
+void WindowHost::set_fullscreen(bool full) {
+    if (window_ == nullptr) return;
+    fullscreen_ = full;
+    dirty_ = true;
+    if (full) {
+        sdl().GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        sdl().GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        sdl().SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        fullscreen_check_ = std::chrono::steady_clock::now() + kFullscreenAnswerTime;
+        return;
+    }
+    fullscreen_check_ = {};
+    sdl().SetWindowFullscreen(window_, 0);
+    if (!covering_) return;
+    covering_ = false;
+    sdl().SetWindowBordered(window_, SDL_TRUE);
+    sdl().SetWindowSize(window_, windowed_.w, windowed_.h);
+    sdl().SetWindowPosition(window_, windowed_.x, windowed_.y);
+}
+
+void WindowHost::check_fullscreen() {
+    if (fullscreen_check_ == std::chrono::steady_clock::time_point{} ||
+        std::chrono::steady_clock::now() < fullscreen_check_)
+        return;
+    fullscreen_check_ = {};
+    // Full screen is the window manager's to grant. With none (a kiosk that
+    // runs lectern alone under X, say) nothing happens, so the window
+    // covers the screen itself, without a border.
+    SDL_Rect screen{};
+    if (sdl().GetDisplayBounds(std::max(0, sdl().GetWindowDisplayIndex(window_)), &screen) != 0) return;
+    const std::optional<SDL_Rect> real = x11_window_size(window_);
+    if (!real || (real->w == screen.w && real->h == screen.h)) return;
+    sdl().SetWindowFullscreen(window_, 0);
+    sdl().SetWindowBordered(window_, SDL_FALSE);
+    sdl().SetWindowPosition(window_, screen.x, screen.y);
+    sdl().SetWindowSize(window_, screen.w, screen.h);
+    covering_ = true;
+    dirty_ = true;
+}
+
+void WindowHost::pause(Machine& machine) {
+    paused_ = true;
+    show_title();
+    machine.speaker.pause_listeners(true);
+    const auto start = std::chrono::steady_clock::now();
+    SDL_Event event;
+    // Keys other than the window's are dropped: a paused lesson takes none.
+    while (paused_) {
+        const bool for_ever = !next_timer();
+        const bool got = for_ever ? sdl().WaitEvent(&event) != 0 : sdl().WaitEventTimeout(&event, 100) != 0;
+        expire_notice();
+        if (!got) {
+            if (for_ever) paused_ = false;  // SDL can wait no more
+            continue;
+        }
+        if (event.type == SDL_QUIT) {
+            paused_ = false;
+            handle(machine, event);  // ends the run
+        } else if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+            const WindowControl control = window_control(event.key.keysym.scancode, event.key.keysym.mod);
+            if (control == WindowControl::pause) {
+                paused_ = false;
+            } else {
+                act(machine, control);
+            }
+        } else if (event.type == SDL_WINDOWEVENT) {
+            dirty_ = true;
+        }
+        present(machine, false);
+    }
+    const auto held = std::chrono::steady_clock::now() - start;
+    machine.clock.hold_ms(uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(held).count()));
+    machine.speaker.pause_listeners(false);
+    show_title();
+}
 
 bool WindowHost::open(Machine& machine) {
     if (opened_) return window_ != nullptr;
     if (!machine.screen_started || finished_) return false;
     opened_ = true;
-    // The largest whole multiple of 640 x 480 that leaves room on the desktop.
-    int scale = 1;
+    // --scale, or the largest whole multiple of 640 x 480 that leaves room
+    // on the desktop.
+    int scale = settings_.scale;
     SDL_Rect usable{};
-    if (sdl().GetDisplayUsableBounds(0, &usable) == 0)
-        while (640 * (scale + 1) <= usable.w * 9 / 10 && 480 * (scale + 1) <= usable.h * 9 / 10) ++scale;
+    if (scale <= 0) {
+        scale = 1;
+        if (sdl().GetDisplayUsableBounds(0, &usable) == 0)
+            while (640 * (scale + 1) <= usable.w * 9 / 10 && 480 * (scale + 1) <= usable.h * 9 / 10) ++scale;
+    }
     const std::string title = title_.empty() ? std::string("lectern") : title_ + " - lectern";
     window_ = sdl().CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
-                               480 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                 480 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) {
         std::fprintf(stderr, "lectern: cannot open a window: %s\n", sdl().GetError());
         machine.exit(2);
@@ -116,6 +304,7 @@ bool WindowHost::open(Machine& machine) {
         machine.exit(2);
     }
     sdl().StartTextInput();
+    if (settings_.fullscreen) set_fullscreen(true);
     return true;
 }
 
@@ -176,9 +365,11 @@ void WindowHost::draw_cursor(const Machine& machine, const Box& box) const {
 }
 
 void WindowHost::upload(const Frame& frame, const Box& box) {
-    // Sharp scaling: blow the frame up by whole factors without smoothing,
-    // then smooth only the last, fractional step to the 4:3 box.
-    const int kx = std::max(1, box.w / frame.width), ky = std::max(1, box.h / frame.height);
+    // Sharp scaling: blow the frame up by whole factors without smoothing
+    // to at least the box's size, then smooth only the last, fractional
+    // step down to the 4:3 box. At a whole multiple that step does nothing.
+    const int kx = std::max(1, (box.w + frame.width - 1) / frame.width);
+    const int ky = std::max(1, (box.h + frame.height - 1) / frame.height);
     if (frame_texture_ == nullptr || frame_w_ != frame.width || frame_h_ != frame.height) {
         if (frame_texture_) sdl().DestroyTexture(frame_texture_);
         frame_texture_ = sdl().CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
@@ -219,6 +410,9 @@ void WindowHost::present(Machine& machine, bool force) {
     const uint64_t now_ms = machine.clock.now_ms();
     const bool cursor = cursor_on(machine);
     const bool due = force || dirty_ || now_ms >= last_present_ms_ + kFrameMs;
+    // A frame skipped here is owed: wait() wakes for it rather than block
+    // with the lesson's last drawing unseen.
+    frame_owed_ = !due;
     if (!due && cursor == shown_cursor_) return;
     int out_w = 0, out_h = 0;
     sdl().GetRendererOutputSize(renderer_, &out_w, &out_h);
@@ -226,7 +420,7 @@ void WindowHost::present(Machine& machine, bool force) {
     bool redraw = force || dirty_ || cursor != shown_cursor_;
     if (due && display_changed(machine)) {
         last_present_ms_ = now_ms;
-        Frame frame = machine.video.render(kTextCellHeight);
+        Frame frame = machine.video.render(shown_cell_height(machine.video));
         if (frame.width <= 0 || frame.height <= 0) return;
         if (force || dirty_ || frame.width != shown_.width || frame.height != shown_.height || frame.rgb != shown_.rgb) {
             upload(frame, box);
@@ -261,6 +455,12 @@ void WindowHost::handle(Machine& machine, const SDL_Event& event) {
         case SDL_KEYDOWN: {
             any_key_ = true;
             const SDL_Keysym& key = event.key.keysym;
+            if (const WindowControl control = window_control(key.scancode, key.mod);
+                control != WindowControl::none) {
+                suppress_text_ = true;
+                if (!event.key.repeat) act(machine, control);
+                break;
+            }
             const std::optional<uint16_t> word = window_key_word(key.scancode, key.sym, key.mod);
             suppress_text_ = word.has_value() && is_combination(key.mod);
             if (word) feed_.add(*word);
@@ -291,6 +491,15 @@ void WindowHost::wait(Machine& machine, std::optional<uint64_t> deadline_ms) {
         if (!wake_ms || blink_ms < *wake_ms) wake_ms = blink_ms;
     }
     if (auto due = feed_.script_due_ms(); due && (!wake_ms || *due < *wake_ms)) wake_ms = due;
+    if (const auto timer = next_timer()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(*timer - std::chrono::steady_clock::now());
+        const uint64_t notice_ms = now_ms + uint64_t(std::max<int64_t>(0, left.count()));
+        if (!wake_ms || notice_ms < *wake_ms) wake_ms = notice_ms;
+    }
+    if (const uint64_t frame_ms = last_present_ms_ + kFrameMs;
+        frame_owed_ && (!wake_ms || frame_ms < *wake_ms))
+        wake_ms = frame_ms;
     SDL_Event event;
     const bool got = wake_ms ? sdl().WaitEventTimeout(&event, int(std::min<uint64_t>(
                                    *wake_ms > now_ms ? *wake_ms - now_ms : 0, 60'000)))
@@ -299,6 +508,7 @@ void WindowHost::wait(Machine& machine, std::optional<uint64_t> deadline_ms) {
         handle(machine, event);
         while (sdl().PollEvent(&event)) handle(machine, event);
     }
+    expire_notice();
     feed_.deliver(machine, true);
     if (machine.keyboard.empty()) present(machine, false);
 }
@@ -307,6 +517,7 @@ void WindowHost::pump(Machine& machine) {
     if (!open(machine)) return;
     SDL_Event event;
     while (sdl().PollEvent(&event)) handle(machine, event);
+    expire_notice();
     feed_.deliver(machine, false);
     present(machine, false);
 }
@@ -318,12 +529,28 @@ void WindowHost::finish(Machine& machine, int) {
     if (window_ != nullptr && !closed) {
         // As on a PC after the program ends, the last screen stays; the
         // window closes at a key or its close button.
+        show_title();
         present(machine, true);
         sdl().FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);  // keys typed while it ran
-        any_key_ = false;
         SDL_Event event;
-        while (!any_key_ && sdl().WaitEvent(&event)) {
-            if (event.type == SDL_KEYDOWN || event.type == SDL_QUIT || event.type == SDL_MOUSEBUTTONDOWN) break;
+        for (;;) {
+            const bool for_ever = !next_timer();
+            const bool got =
+                for_ever ? sdl().WaitEvent(&event) != 0 : sdl().WaitEventTimeout(&event, 100) != 0;
+            expire_notice();
+            if (!got) {
+                if (for_ever) break;  // SDL can wait no more
+                continue;
+            }
+            if (event.type == SDL_KEYDOWN) {
+                // Full screen and screenshots still work on the last screen.
+                const WindowControl control = window_control(event.key.keysym.scancode, event.key.keysym.mod);
+                if (control == WindowControl::none) break;
+                if (!event.key.repeat) act(machine, control);
+                present(machine, true);
+                continue;
+            }
+            if (event.type == SDL_QUIT || event.type == SDL_MOUSEBUTTONDOWN) break;
             if (event.type == SDL_WINDOWEVENT) present(machine, true);
         }
     }
@@ -338,7 +565,7 @@ void WindowHost::finish(Machine& machine, int) {
 }  // namespace
 
 std::unique_ptr<Host> make_window_host(KeyScript script, OutputOptions out, std::string lesson,
-                                       std::string* error) {
+                                       WindowSettings settings, std::string* error) {
     // A window needs a display server. Without one SDL would fall back to
     // drawing off screen, where nobody sees the lesson; a choice made with
     // SDL_VIDEODRIVER is left alone.
@@ -362,7 +589,7 @@ std::unique_ptr<Host> make_window_host(KeyScript script, OutputOptions out, std:
         *error = std::string("cannot open a window: ") + sdl().GetError();
         return nullptr;
     }
-    return std::make_unique<WindowHost>(std::move(script), std::move(out), std::move(lesson));
+    return std::make_unique<WindowHost>(std::move(script), std::move(out), std::move(lesson), settings);
 }
 
 }  // namespace lectern

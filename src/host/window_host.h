@@ -6,6 +6,7 @@
 
 #include "host/headless.h"
 #include "host/key_script.h"
+#include "host/window_settings.h"
 #include "platform/host.h"
 
 namespace lectern {
@@ -14,6 +15,6 @@ namespace lectern {
 // display server answers. The window itself opens when the lesson first
 // sets its screen, titled after `lesson`.
 std::unique_ptr<Host> make_window_host(KeyScript script, OutputOptions out, std::string lesson,
-                                       std::string* error);
+                                       WindowSettings settings, std::string* error);
 
 }  // namespace lectern

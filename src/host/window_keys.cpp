@@ -52,6 +52,22 @@ std::optional<uint16_t> ctrl_key_word(SDL_Keycode sym) {
 
 }  // namespace
 
+WindowControl window_control(SDL_Scancode scancode, uint16_t modifiers) {
+    switch (scancode) {
+        case SDL_SCANCODE_F11:
+            return WindowControl::toggle_fullscreen;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+            return alt_held(modifiers) ? WindowControl::toggle_fullscreen : WindowControl::none;
+        case SDL_SCANCODE_F12:
+            return WindowControl::screenshot;
+        case SDL_SCANCODE_PAUSE:
+            return WindowControl::pause;
+        default:
+            return WindowControl::none;
+    }
+}
+
 bool is_combination(uint16_t modifiers) { return alt_held(modifiers) || (modifiers & KMOD_CTRL); }
 
 std::optional<uint16_t> window_key_word(SDL_Scancode scancode, SDL_Keycode sym, uint16_t modifiers) {

@@ -12,6 +12,12 @@
 
 namespace lectern {
 
+// The keys of the window itself, as DOS emulators have them: the keyboards
+// the lessons were written for had no F11, F12 or Pause for a lesson to
+// read, and Alt+Enter is the emulators' full-screen key.
+enum class WindowControl { none, toggle_fullscreen, screenshot, pause };
+WindowControl window_control(SDL_Scancode scancode, uint16_t modifiers);
+
 // The key word of a key-down event, or nullopt when the key's character
 // will arrive as text input instead.
 std::optional<uint16_t> window_key_word(SDL_Scancode scancode, SDL_Keycode sym, uint16_t modifiers);

@@ -26,6 +26,9 @@ class Clock {
     void advance_to_ms(uint64_t ms) {
         if (ms > virtual_ms_) virtual_ms_ = ms;
     }
+    // Real time only: the clock stood still for `ms` (the user paused the
+    // lesson), so it reads that much less from now on.
+    void hold_ms(uint64_t ms) { real_start_ += std::chrono::milliseconds(ms); }
     // Ticks since midnight now (wraps at midnight).
     uint32_t ticks() const;
     // The first moment (ms since start-up) at which the tick counter, counted

@@ -5,7 +5,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
+#include <string>
 
 namespace lectern {
 
@@ -38,6 +40,11 @@ class Host {
 
     // The DOS program writes to standard output.
     virtual void write_stdout(const char* text, size_t length) = 0;
+    // lectern's own word to the user on standard error, in the middle of a
+    // run (the sound device that would not open, say). A host whose screen
+    // is the terminal keeps it for the end instead of writing it over the
+    // lesson.
+    virtual void write_stderr(const std::string& line) { std::fputs(line.c_str(), stderr); }
 
     // A child program is about to use the console, and has finished.
     virtual void suspend(Machine&) {}

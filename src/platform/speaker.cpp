@@ -149,6 +149,11 @@ void Speaker::remove_listener(ToneListener* listener) {
     listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }
 
+void Speaker::pause_listeners(bool paused) {
+    const ToneEvent event{clock_.now_ms(), paused ? 0.0 : sounding_hz_};
+    for (ToneListener* listener : listeners_) listener->tone_changed(event);
+}
+
 void Speaker::stop() {
     for (ToneListener* listener : listeners_) listener->speaker_stopped();
 }

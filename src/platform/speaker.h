@@ -65,6 +65,9 @@ class Speaker {
 
     // The machine stops: listeners let go of their devices.
     void stop();
+    // The user paused the lesson: listeners hear silence until the pause
+    // ends and the tone that sounds then. The record is not touched.
+    void pause_listeners(bool paused);
 
   private:
     enum class Access : uint8_t { latch, low_only, high_only, low_then_high };

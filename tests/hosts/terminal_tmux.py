@@ -91,6 +91,13 @@ def row_with(lines, text):
     raise AssertionError("no line with %r in:\n%s" % (text, "\n".join(lines)))
 
 
+def lines_start(lines, column):
+    """The text of the screen starts at `column`: nothing to its left."""
+    texts = [line for line in lines if line.strip()]
+    return bool(texts) and all(len(line) - len(line.lstrip()) >= column for line in texts) and \
+        any(len(line) - len(line.lstrip()) == column for line in texts)
+
+
 def sgr_before(coloured_line, text):
     """The colour codes set on a captured line before `text` starts."""
     head = coloured_line[:coloured_line.index(text)]
@@ -137,7 +144,10 @@ def test_quiz_right_answer(tmux, workdir, lectern):
     tmux.wait_for("What is 6 times 7?")
     coloured = tmux.lines(colours=True)
     assert {"93", "40"} <= sgr_before(coloured[0], "What"), repr(coloured[0])  # yellow on black
-    assert tmux.cursor() == (0, 1), tmux.cursor()  # A: waits on the next line
+    # The 40-column screen sits in the middle of the 100 columns; A: waits
+    # on the next line.
+    assert lines_start(tmux.lines(), 30), tmux.lines()[:3]
+    assert tmux.cursor() == (30, 1), tmux.cursor()
     tmux.text("42")
     tmux.keys("Enter")
     tmux.wait_for("Right, well done!")
@@ -148,9 +158,10 @@ def test_quiz_right_answer(tmux, workdir, lectern):
     tmux.keys("x")
     status, lines = run.finished()
     assert status == 0, status
-    # The last screen stays, and the shell goes on below it.
-    assert lines[0].startswith("What is 6 times 7?") and lines[1].startswith("42"), lines[:4]
-    assert row_with(lines, "status=[") >= 25, lines
+    # The last screen stays, top rows and all, and the shell goes on right
+    # below the last line it shows.
+    assert lines[0].strip().startswith("What is 6 times 7?") and lines[1].strip().startswith("42"), lines[:4]
+    assert row_with(lines, "status=[") == row_with(lines, "Press any key") + 1, lines
 
 
 def test_small_terminal_says_so(tmux, workdir, lectern):
@@ -165,6 +176,8 @@ def test_small_terminal_says_so(tmux, workdir, lectern):
         tmux.keys("Space")
         status, lines = run.finished()
         assert status == 0
+        # The notice was for while the lesson ran.
+        assert not any("terminal 36x12" in line for line in lines), lines
     finally:
         subprocess.run(tmux.base + ["resize-window", "-t", "t", "-x", "100", "-y", "30"], check=True)
 
@@ -185,7 +198,8 @@ def test_keys_become_pc_key_codes(tmux, workdir, lectern):
     tmux.keys("C-c")
     status, lines = run.finished()
     assert status == 0, status
-    assert row_with(lines, "^C") >= 25, lines  # DOS's break report, below the screen
+    # DOS's break report, below the screen, which keeps its top row.
+    assert row_with(lines, "^C") == 2 and "Press keys" in lines[0], lines
 
 
 def test_terminal_restored_when_killed(tmux, workdir, lectern):
@@ -202,8 +216,81 @@ def test_terminal_restored_when_killed(tmux, workdir, lectern):
         assert any("Press keys" in line for line in lines), lines
 
 
-TESTS = [test_quiz_right_answer, test_small_terminal_says_so, test_keys_become_pc_key_codes,
-         test_terminal_restored_when_killed]
+def test_last_drawing_shown_while_waiting(tmux, workdir, lectern):
+    """A lesson that draws and at once waits for an answer shows its last
+    drawing (the lower half in yellow) while it waits, with no key to wake it."""
+    run = Run(tmux, workdir, lectern, "drawwait")
+    deadline = time.time() + 3
+    while True:
+        coloured = tmux.lines(colours=True)
+        codes = set()
+        for line in coloured[15:22]:
+            codes |= {code for group in re.findall(r"\x1b\[([0-9;]*)m", line) for code in group.split(";")}
+        if codes & {"93", "103"}:
+            break
+        assert time.time() < deadline, "the lower half was never drawn:\n%s" % "\n".join(map(repr, coloured[12:22]))
+        time.sleep(0.1)
+    tmux.keys("Enter")
+    status, _ = run.finished()
+    assert status == 0, status
+
+
+def test_ctrl_z_suspends_and_fg_draws_again(tmux, workdir, lectern):
+    """Ctrl-Z stops lectern with the terminal given back; fg draws the lesson
+    again, and the answer holds only what was typed, not the Ctrl-Z."""
+    tmux.command("clear")
+    time.sleep(0.3)
+    tmux.command("%s --display=terminal quiz; echo \"status=[$?]\"" % lectern)
+    tmux.wait_for("What is 6 times 7?")
+    tmux.text("4")
+    tmux.keys("C-z")
+    tmux.wait_for("Stopped")
+    tmux.command("stty -a | grep -o -- '-*icanon'")
+    tmux.wait_for("icanon")
+    assert not any("-icanon" in line for line in tmux.lines()), tmux.lines()
+    tmux.command("clear; fg")
+    tmux.wait_for("What is 6 times 7?")
+    tmux.text("2")
+    tmux.keys("Enter")
+    tmux.wait_for("Right, well done!")
+    tmux.keys("x")
+    # A stopped job leaves the rest of its command line undone: the shell's
+    # prompt under the lesson says it ended.
+    deadline = time.time() + TIMEOUT_S
+    while not tmux.lines()[row_with(tmux.lines(), "Press any key") + 1].startswith("bash"):
+        assert time.time() < deadline, tmux.lines()
+        time.sleep(0.05)
+
+
+def test_ctrl_backslash_quits_from_a_busy_loop(tmux, workdir, lectern):
+    """Ctrl-\\ ends lectern at once, even in a loop that never waits, and
+    gives the terminal back."""
+    run = Run(tmux, workdir, lectern, "busy")
+    tmux.wait_for("Busy")
+    time.sleep(0.3)
+    tmux.keys("C-\\")
+    status, lines = run.finished()
+    assert status == 0, status
+    assert any("Busy" in line for line in lines), lines
+
+
+def test_no_sound_device_said_once_below_the_screen(tmux, workdir, lectern):
+    """Without a sound device one line says so, under the lesson's last
+    screen rather than over it or scrolled away before it."""
+    tmux.command("clear")
+    time.sleep(0.3)
+    tmux.command("SDL_AUDIODRIVER=alsa AUDIODEV=lectern_no_such_device %s --display=terminal tone; "
+                 "echo \"status=[$?]\"" % lectern)
+    tmux.wait_for("status=[0]")
+    lines = tmux.lines()
+    said = [i for i, line in enumerate(lines) if "the lesson plays silently" in line]
+    assert len(said) == 1 and said[0] == row_with(lines, "Tone done") + 1, lines[:6]
+    assert "Tone next" in lines[0], lines[:6]
+
+
+TESTS = [test_quiz_right_answer, test_last_drawing_shown_while_waiting, test_small_terminal_says_so, test_keys_become_pc_key_codes,
+         test_terminal_restored_when_killed, test_ctrl_z_suspends_and_fg_draws_again,
+         test_ctrl_backslash_quits_from_a_busy_loop, test_no_sound_device_said_once_below_the_screen]
 
 
 def main():
@@ -216,13 +303,13 @@ def main():
         return SKIP
     lectern = os.path.abspath(args.lectern)
     with tempfile.TemporaryDirectory() as workdir:
-        for name in ("quiz", "keys"):
+        for name in ("quiz", "keys", "drawwait", "busy", "tone"):
             subprocess.run([args.pixtool, "scramble", os.path.join(HERE, name + ".pil"),
                             os.path.join(workdir, name.upper() + ".PIX")], check=True)
         tmux = Tmux(workdir, 100, 30)
         passed = failed = 0
         try:
-            for test in TESTS:
+            for test in [t for t in TESTS if os.environ.get("LECTERN_ONLY", t.__name__) in t.__name__]:
                 try:
                     test(tmux, workdir, lectern)
                     passed += 1

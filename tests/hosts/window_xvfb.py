@@ -136,7 +136,7 @@ def wait_for_picture(window, cells, box, skip=()):
         try:
             compare_cells(shot, cells, box, skip)
             return shot
-        except AssertionError:
+        except (AssertionError, IndexError):  # IndexError: not yet at its new size
             if time.time() > deadline:
                 raise
             time.sleep(0.1)
@@ -167,15 +167,18 @@ def test_quiz_in_a_window(lectern, workdir):
             time.sleep(0.07)
         assert seen == {True, False}, "the cursor does not blink: %s" % seen
 
-        # A window of another shape keeps the picture 4:3, at a whole
-        # multiple of 320 x 240, in the middle.
+        # A window of another shape keeps the picture 4:3, as large as fits,
+        # in the middle.
+        # (At the screen's corner: xwd sees only what is on the screen.)
+        run(["xdotool", "windowmove", "--sync", window, "0", "0"])
         run(["xdotool", "windowsize", "--sync", window, "1000", "700"])
-        wait_for_picture(window, cells, (180, 110, 640, 480), skip={cursor})
+        wait_for_picture(window, cells, (33, 0, 933, 700), skip={cursor})
 
         type_keys(window, "x")  # ends W:, and with it the lesson
         time.sleep(0.5)
         assert process.poll() is None, "the window closed before a key"
-        wait_for_picture(window, cells, (180, 110, 640, 480), skip={cursor})
+        wait_for_picture(window, cells, (33, 0, 933, 700), skip={cursor})
+        assert "ended - press a key or close" in run(["xdotool", "getwindowname", window])
         type_keys(window, "space")
         assert process.wait(timeout=TIMEOUT_S) == 0
     finally:
@@ -222,7 +225,87 @@ def test_keys_become_pc_key_codes(lectern, workdir):
             process.wait()
 
 
-TESTS = [test_quiz_in_a_window, test_keys_become_pc_key_codes, test_close_button_ends_the_lesson]
+def test_last_drawing_shown_while_waiting(lectern, workdir):
+    """A lesson that draws and at once waits for an answer shows its last
+    drawing while it waits, with no key, resize or mouse move to wake it."""
+    process = subprocess.Popen([lectern, "--display=window", "drawwait"], cwd=workdir)
+    try:
+        window = find_window("drawwait - lectern")
+        deadline = time.time() + 3
+        while True:
+            _, height, rows = screenshot(window)
+            middle = rows[height * 3 // 4]
+            if all(near(p, 0xFFFF55) for p in middle[len(middle) // 8: len(middle) * 7 // 8]):
+                break
+            assert time.time() < deadline, "the lower half was never drawn: %s" % (middle[len(middle) // 2],)
+            time.sleep(0.1)
+        assert process.poll() is None  # still at the A:
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+def window_size(window):
+    geometry = dict(line.split("=") for line in run(["xdotool", "getwindowgeometry", "--shell", window]).split())
+    return int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+
+
+def wait_until(condition, what):
+    deadline = time.time() + TIMEOUT_S
+    while not condition():
+        assert time.time() < deadline, what
+        time.sleep(0.1)
+
+
+def test_window_controls_never_reach_the_lesson(lectern, workdir):
+    """F12 saves the screen as the headless --screenshot has it and names the
+    file in the title; Alt+Enter and F11 make the window the screen's size and
+    back; Pause holds the lesson and says so. None of them is typed into the
+    A:, and neither is a key pressed while paused."""
+    expected = os.path.join(workdir, "expected.png")
+    subprocess.run([lectern, "--display=none", "--max-statements=2", "--screenshot=" + expected, "quiz"],
+                   cwd=workdir, timeout=TIMEOUT_S, capture_output=True)
+    screen = os.path.join(workdir, "controls.txt")
+    saved = os.path.join(workdir, "quiz-001.png")
+    if os.path.exists(saved):
+        os.remove(saved)
+    process = subprocess.Popen([lectern, "--display=window", "--scale=1", "--dump-screen=" + screen, "quiz"],
+                               cwd=workdir)
+    try:
+        window = find_window("quiz - lectern")
+        assert window_size(window) == (640, 480), window_size(window)
+        time.sleep(0.5)
+        type_keys(window, "F12")
+        wait_until(lambda: "saved quiz-001.png" in run(["xdotool", "getwindowname", window]), "no name in the title")
+        with open(saved, "rb") as got, open(expected, "rb") as want:
+            assert got.read() == want.read(), "F12 saved another picture than --screenshot"
+        for key in ("alt+Return", "F11"):
+            type_keys(window, key)
+            wait_until(lambda: window_size(window) == (1024, 768), "%s gave no full screen: %s" % (key, window_size(window)))
+            type_keys(window, key)
+            wait_until(lambda: window_size(window) == (640, 480), "%s did not come back: %s" % (key, window_size(window)))
+        type_keys(window, "Pause")
+        wait_until(lambda: "paused" in run(["xdotool", "getwindowname", window]), "the title does not say paused")
+        type_keys(window, text="9")
+        type_keys(window, "Pause")
+        wait_until(lambda: "paused" not in run(["xdotool", "getwindowname", window]), "still paused")
+        type_keys(window, "Return", text="42")
+        time.sleep(0.5)
+        type_keys(window, "x")  # ends the W:
+        time.sleep(0.5)
+        type_keys(window, "space")  # closes the window
+        assert process.wait(timeout=TIMEOUT_S) == 0
+        with open(screen, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        assert lines[1:3] == ["42", "Right, well done!"], lines[:4]
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+TESTS = [test_quiz_in_a_window, test_last_drawing_shown_while_waiting, test_window_controls_never_reach_the_lesson, test_keys_become_pc_key_codes, test_close_button_ends_the_lesson]
 
 
 def main():
@@ -252,7 +335,7 @@ def main():
             print("FAIL: the window host tests took more than 300 s")
             return 1
     with tempfile.TemporaryDirectory() as workdir:
-        for name in ("quiz", "keys"):
+        for name in ("quiz", "keys", "drawwait"):
             subprocess.run([args.pixtool, "scramble", os.path.join(HERE, name + ".pil"),
                             os.path.join(workdir, name.upper() + ".PIX")], check=True)
         built = subprocess.run([lectern, "--display=window", "--max-statements=1", "nosuch"], cwd=workdir,
@@ -261,7 +344,7 @@ def main():
             print("SKIP: lectern was built without SDL2; the window host tests did not run")
             return SKIP
         passed = failed = 0
-        for test in TESTS:
+        for test in [t for t in TESTS if os.environ.get("LECTERN_ONLY", t.__name__) in t.__name__]:
             try:
                 test(lectern, workdir)
                 passed += 1

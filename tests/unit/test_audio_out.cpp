@@ -38,7 +38,7 @@ class Environment {
 
 constexpr ToneEvent kTone{0, 440.0};
 
-TEST(AudioOutTest, WithoutAUsableDeviceStaysSilentAndSaysNothing) {
+TEST(AudioOutTest, WithoutAUsableDeviceStaysSilentAndSaysSoOnce) {
     Environment environment;
     // ALSA with a device that does not exist: the library complains loudly
     // on standard error when asked to open it.
@@ -51,7 +51,8 @@ TEST(AudioOutTest, WithoutAUsableDeviceStaysSilentAndSaysNothing) {
     audio.tone_changed(ToneEvent{60, 880.0});
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(audio.is_open());
-    EXPECT_EQ(said, "");
+    // Not the sound library's complaints: one line of ours.
+    EXPECT_EQ(said, "lectern: no sound device can be opened; the lesson plays silently\n");
     audio.speaker_stopped();
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "host/png_writer.h"
+#include "host/screen_picture.h"
 #include "platform/rom_font.h"
 #include "platform/video.h"
 
@@ -193,6 +194,35 @@ TEST(PngTest, AFrameSurvivesAWriteAndARead) {
     EXPECT_FALSE(write_png("/nonexistent-directory/x.png", frame, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(write_png(path, Frame{}, &error));
+}
+
+}  // namespace
+}  // namespace lectern
+
+namespace lectern {
+namespace {
+
+// Screenshots show text as the window does: the 8 x 16 font at 640 x 400,
+// a 40-column screen doubled across; graphics one pixel per pixel.
+TEST_F(RenderTest, ScreenshotsShowTextInTheTallCellAtFullWidth) {
+    struct Case {
+        uint8_t mode;
+        int width, height, factor;
+    };
+    for (const Case& c : {Case{1, 640, 400, 2}, Case{3, 640, 400, 1}, Case{4, 320, 200, 0}, Case{6, 640, 200, 0}}) {
+        video.set_mode(c.mode);
+        if (c.factor) put_cell(0, 1, 'A', 0x1E);
+        const Frame frame = screen_picture(video);
+        EXPECT_EQ(frame.width, c.width) << int(c.mode);
+        EXPECT_EQ(frame.height, c.height) << int(c.mode);
+        if (!c.factor) continue;
+        const uint8_t* glyph = card_font(16) + 'A' * 16;
+        for (int line = 0; line < 16; ++line)
+            for (int x = 0; x < 8 * c.factor; ++x)
+                ASSERT_EQ(pixel(frame, 8 * c.factor + x, line),
+                          (glyph[line] << (x / c.factor)) & 0x80 ? kStandardColours[14] : kStandardColours[1])
+                    << int(c.mode) << " " << line << " " << x;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "host/terminal_image.h"
 #include "host/terminal_picture.h"
 #include "platform/memory.h"
 #include "platform/video.h"
@@ -79,44 +80,67 @@ TEST_F(TerminalPictureTest, SmallTerminalShowsThePartAroundTheCursorAndSaysSo) {
     EXPECT_EQ(picture.cursor, (TermCursor{true, 8, 59, false}));
 }
 
-TEST(TerminalGraphicsTest, HalfBlocksInTheLargest43Box) {
+TEST_F(TerminalPictureTest, NarrowScreensAreCentredAndTheLastScreenHasNoNotice) {
+    video.set_mode(1);  // 40 columns
+    put(0, 0, 'Q', 0x0E);
+    TermPicture picture = view.text(video, TerminalSize{30, 100});
+    EXPECT_EQ(picture.width, 40);
+    EXPECT_EQ(picture.left, 30);
+    EXPECT_EQ(picture.at(0, 0).glyph, U'Q');
+    // Too small: the notice while the lesson runs, none on the last screen,
+    // whose every row is the lesson's.
+    picture = view.text(video, TerminalSize{12, 36}, false);
+    EXPECT_EQ(picture.height, 12);
+    EXPECT_EQ(picture.left, 0);
+    EXPECT_EQ(row_text(picture, 11), std::string(36, ' '));
+}
+
+// The 4:3 box of a graphics picture: whole cells, centred, above the
+// bottom row, for cells of known and of unknown pixel size.
+TEST(TerminalGraphicsTest, PictureCellsKeepTheShapeAndTheBottomRowFree) {
+    struct Case {
+        TerminalSize size;
+        CellBox box;
+    };
+    for (const Case& c : {
+             Case{{25, 80}, {0, 8, 24, 64}},            // 1:2 cells: 64 x 24 cells is 64 x 48 squares
+             Case{{41, 80}, {5, 0, 30, 80}},            // as wide as the terminal, centred down
+             Case{{25, 200}, {0, 68, 24, 64}},          // centred across
+             Case{{49, 160, 8, 16}, {0, 16, 48, 128}},  // 1024 x 768 pixels
+             Case{{24, 80, 10, 20}, {0, 9, 23, 61}},    // 613 x 460 pixels, rounded to cells
+             Case{{1, 1}, {0, 0, 1, 1}},
+         }) {
+        const CellBox box = picture_cells(c.size);
+        EXPECT_EQ(box.row, c.box.row) << c.size.rows << "x" << c.size.columns;
+        EXPECT_EQ(box.column, c.box.column) << c.size.rows << "x" << c.size.columns;
+        EXPECT_EQ(box.rows, c.box.rows) << c.size.rows << "x" << c.size.columns;
+        EXPECT_EQ(box.columns, c.box.columns) << c.size.rows << "x" << c.size.columns;
+    }
+}
+
+// Symbols: every row of the mosaic placed in the box (no line feeds that
+// would start it at the left edge), in the colours of the picture.
+TEST(TerminalGraphicsTest, SymbolsArePlacedRowByRowInTheBox) {
     Frame frame;
     frame.width = 320;
     frame.height = 200;
     frame.rgb.assign(size_t(320 * 200 * 3), 0);
-    // White above row 104, red below it on the left half.
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) {
-            uint8_t* p = &frame.rgb[size_t(y * 320 + x) * 3];
-            if (y < 104) p[0] = p[1] = p[2] = 0xFF;
-            else if (x < 160) p[0] = 0xAA;
-        }
-    const TermPicture picture = TerminalView::graphics(frame, TerminalSize{24, 100});
-    EXPECT_EQ(picture.width, 64);   // 48 half-cells high, so 64 wide
-    EXPECT_EQ(picture.height, 24);
-    EXPECT_EQ(picture.at(0, 0), (TermCell{U' ', 0xFFFFFF, 0xFFFFFF}));
-    EXPECT_EQ(picture.at(23, 0), (TermCell{U' ', 0xAA0000, 0xAA0000}));
-    EXPECT_EQ(picture.at(23, 63), (TermCell{U' ', 0x000000, 0x000000}));
-    // Terminal pixel 24 covers frame rows 100-103 and pixel 25 rows
-    // 104-107: cell row 12 shows both halves.
-    EXPECT_EQ(picture.at(12, 0), (TermCell{U'\u2580', 0xFFFFFF, 0xAA0000}));
-    EXPECT_EQ(picture.at(12, 63), (TermCell{U'\u2580', 0xFFFFFF, 0x000000}));
-    EXPECT_EQ(picture.at(11, 0), (TermCell{U' ', 0xFFFFFF, 0xFFFFFF}));
+    for (size_t i = 0; i < frame.rgb.size(); i += 3) frame.rgb[i] = frame.rgb[i + 1] = 0xFF;  // yellow
+    TerminalImage image(TerminalGraphics::symbols, false);
+    ASSERT_EQ(image.kind(), TerminalGraphics::symbols);
+    const std::string out = image.draw(frame, TerminalSize{25, 200});
+    EXPECT_EQ(out.find('\n'), std::string::npos);
+    for (int row = 1; row <= 24; ++row)
+        EXPECT_NE(out.find("\x1b[" + std::to_string(row) + ";69H"), std::string::npos) << row;
+    EXPECT_EQ(out.find("\x1b[25;"), std::string::npos);
+    EXPECT_NE(out.find("103m"), std::string::npos);  // bright yellow, of the 16 colours
 }
 
-TEST(TerminalGraphicsTest, ThinLinesSurviveScalingDown) {
-    Frame frame;
-    frame.width = 640;
-    frame.height = 200;
-    frame.rgb.assign(size_t(640 * 200 * 3), 0);
-    for (int y = 0; y < 200; ++y) frame.rgb[size_t(y * 640 + 333) * 3 + 1] = 0xAA;  // one green column
-    const TermPicture picture = TerminalView::graphics(frame, TerminalSize{30, 80});
-    ASSERT_EQ(picture.width, 80);
-    const int column = 333 * 80 / 640;
-    for (int row = 0; row < picture.height; ++row) {
-        EXPECT_EQ(picture.at(row, column), (TermCell{U' ', 0x00AA00, 0x00AA00})) << row;
-        EXPECT_EQ(picture.at(row, column + 1), (TermCell{U' ', 0, 0})) << row;
-    }
+TEST(TerminalGraphicsTest, KindsByName) {
+    for (const char* name : {"auto", "sixel", "kitty", "iterm", "symbols"})
+        EXPECT_STREQ(terminal_graphics_name(*terminal_graphics_named(name)), name);
+    EXPECT_FALSE(terminal_graphics_named("blocks"));
+    EXPECT_FALSE(terminal_graphics_named(""));
 }
 
 }  // namespace

@@ -75,11 +75,21 @@ TEST(TerminalScreenTest, CursorFollowsThePictureAndIsHandedBackBelowIt) {
     EXPECT_NE(out.find("\x1b[?25l"), std::string::npos);
     EXPECT_EQ(count(out, " "), 0u);
 
-    const std::string below = screen.leave(24);
+    // The prompt goes under the last row that shows anything: a blank
+    // picture leaves the first row for it.
+    EXPECT_EQ(screen.shown_height(), 0);
+    picture.at(0, 2).glyph = U'x';
+    screen.update(picture);
+    EXPECT_EQ(screen.shown_height(), 1);
+    picture.at(0, 2).glyph = U' ';
+    picture.at(1, 0).bg = 0x0000AA;
+    screen.update(picture);
+    EXPECT_EQ(screen.shown_height(), 2);
+    const std::string below = screen.leave(screen.shown_height(), 24);
     EXPECT_NE(below.find("\x1b[?25h"), std::string::npos);
     EXPECT_NE(below.find("\x1b[3;1H"), std::string::npos);  // the line under the picture
     // A picture that fills the terminal: a new line scrolls it up by one.
-    EXPECT_NE(screen.leave(2).find("\x1b[2;1H\r\n"), std::string::npos);
+    EXPECT_NE(screen.leave(2, 2).find("\x1b[2;1H\r\n"), std::string::npos);
 }
 
 TEST(TerminalScreenTest, NearestPcColour) {

@@ -61,4 +61,28 @@ TEST(WindowKeysTest, TextInputInCodePage437) {
 
 }  // namespace
 }  // namespace lectern
+
+namespace lectern {
+namespace {
+
+// The window's own keys; Enter without Alt and F10 stay the lesson's.
+TEST(WindowKeysTest, WindowControlsAreTheEmulatorsKeys) {
+    struct Case {
+        SDL_Scancode scancode;
+        uint16_t modifiers;
+        WindowControl control;
+    };
+    for (const Case& c : {Case{SDL_SCANCODE_F11, 0, WindowControl::toggle_fullscreen},
+                          Case{SDL_SCANCODE_RETURN, KMOD_LALT, WindowControl::toggle_fullscreen},
+                          Case{SDL_SCANCODE_KP_ENTER, KMOD_LALT, WindowControl::toggle_fullscreen},
+                          Case{SDL_SCANCODE_F12, 0, WindowControl::screenshot},
+                          Case{SDL_SCANCODE_PAUSE, 0, WindowControl::pause},
+                          Case{SDL_SCANCODE_RETURN, 0, WindowControl::none},
+                          Case{SDL_SCANCODE_RETURN, KMOD_LCTRL, WindowControl::none},
+                          Case{SDL_SCANCODE_F10, 0, WindowControl::none}})
+        EXPECT_EQ(window_control(c.scancode, c.modifiers), c.control) << int(c.scancode) << " " << c.modifiers;
+}
+
+}  // namespace
+}  // namespace lectern
 #endif
