@@ -32,9 +32,10 @@ int main(int argc, char** argv) {
     auto host = lectern::make_web_host();
     machine->host = host.get();
     lectern::set_web_machine(machine.get());
-    // A page runs lessons from anywhere: they keep to their own disk, and
-    // no command processor can start in a browser.
-    machine->dos.confine_to_working_directory();
+    // A page runs lessons from anywhere: they keep to their own disk, as
+    // everywhere. VX: may try, since no command processor can start in a
+    // browser: the lesson learns that the command could not run.
+    machine->dos.allow_commands();
     if (std::FILE* printer = std::fopen(kPrinterPath, "ab")) {
         std::setvbuf(printer, nullptr, _IONBF, 0);  // each character on file, as it is printed
         machine->dos.set_printer(printer);

@@ -1,36 +1,8 @@
 #include "host/terminal_image.h"
 
-#include <chafa.h>
-
 #include <algorithm>
 
-extern char** environ;
-
 namespace lectern {
-
-namespace {
-
-// What a terminal that does not say its cell size most likely has.
-constexpr int kGuessedCellWidth = 10, kGuessedCellHeight = 20;
-
-void move_to(std::string& out, int row, int column) {
-    out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
-}
-
-ChafaPixelMode pixel_mode(TerminalGraphics kind) {
-    switch (kind) {
-        case TerminalGraphics::sixel:
-            return CHAFA_PIXEL_MODE_SIXELS;
-        case TerminalGraphics::kitty:
-            return CHAFA_PIXEL_MODE_KITTY;
-        case TerminalGraphics::iterm:
-            return CHAFA_PIXEL_MODE_ITERM2;
-        default:
-            return CHAFA_PIXEL_MODE_SYMBOLS;
-    }
-}
-
-}  // namespace
 
 std::optional<TerminalGraphics> terminal_graphics_named(std::string_view name) {
     for (TerminalGraphics kind :
@@ -69,88 +41,6 @@ CellBox picture_cells(TerminalSize size) {
     box.column = (columns - box.columns) / 2;
     box.row = (rows - box.rows) / 2;
     return box;
-}
-
-struct TerminalImage::Chafa {
-    ChafaTermInfo* info = nullptr;
-};
-
-TerminalImage::TerminalImage(TerminalGraphics wanted, bool true_colour)
-    : kind_(wanted), true_colour_(true_colour), chafa_(new Chafa) {
-    ChafaTermDb* db = chafa_term_db_get_default();
-    chafa_->info = chafa_term_db_detect(db, environ);
-    if (kind_ != TerminalGraphics::automatic) {
-        // A kind asked for by name is drawn even where the terminal's name
-        // does not promise it: chafa's sequences for every kind fill the gaps.
-        ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(db);
-        chafa_term_info_supplement(chafa_->info, fallback);
-        chafa_term_info_unref(fallback);
-        return;
-    }
-    // In chafa's own order of preference.
-    const ChafaTermInfo* info = chafa_->info;
-    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
-        kind_ = TerminalGraphics::kitty;
-    else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE))
-        kind_ = TerminalGraphics::iterm;
-    else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
-        kind_ = TerminalGraphics::sixel;
-    else
-        kind_ = TerminalGraphics::symbols;
-}
-
-TerminalImage::~TerminalImage() {
-    if (chafa_->info) chafa_term_info_unref(chafa_->info);
-    delete chafa_;
-}
-
-std::string TerminalImage::draw(const Frame& frame, TerminalSize size) {
-    std::string out;
-    if (frame.width <= 0 || frame.height <= 0) return out;
-    const CellBox box = picture_cells(size);
-    const bool pixels = kind_ != TerminalGraphics::symbols;
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(config, box.columns, box.rows);
-    chafa_canvas_config_set_pixel_mode(config, pixel_mode(kind_));
-    if (pixels) {
-        const bool known = size.cell_width > 0 && size.cell_height > 0;
-        chafa_canvas_config_set_cell_geometry(config, known ? size.cell_width : kGuessedCellWidth,
-                                              known ? size.cell_height : kGuessedCellHeight);
-    } else {
-        // The PC's 16 colours are the terminal's 16 unless it shows more.
-        chafa_canvas_config_set_canvas_mode(
-            config, true_colour_ ? CHAFA_CANVAS_MODE_TRUECOLOR : CHAFA_CANVAS_MODE_INDEXED_16);
-        // A PC picture has flat colours and sharp edges: no dithering, and
-        // the colours a cell really holds rather than their mean.
-        chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-        chafa_canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
-    }
-    ChafaCanvas* canvas = chafa_canvas_new(config);
-    chafa_canvas_config_unref(config);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, frame.rgb.data(), frame.width, frame.height,
-                                 frame.width * 3);
-    GString* printed = chafa_canvas_print(canvas, chafa_->info);
-    chafa_canvas_unref(canvas);
-    const std::string_view text(printed->str, printed->len);
-    if (kind_ == TerminalGraphics::kitty) out += "\x1b_Ga=d\x1b\\";  // the terminal keeps images until told
-    if (pixels) {
-        move_to(out, box.row, box.column);
-        out += text;
-    } else {
-        // Row by row, each placed: the terminal's own line feeds would
-        // start every row at its left edge.
-        size_t start = 0;
-        for (int row = 0; row < box.rows && start <= text.size(); ++row) {
-            size_t end = text.find('\n', start);
-            if (end == std::string_view::npos) end = text.size();
-            move_to(out, box.row + row, box.column);
-            out += text.substr(start, end - start);
-            start = end + 1;
-        }
-    }
-    out += "\x1b[0m";
-    g_string_free(printed, TRUE);
-    return out;
 }
 
 }  // namespace lectern
