@@ -61,6 +61,13 @@ struct CompiledLine {
     uint16_t line_length = 0;
     uint16_t next_line = 0;
     uint16_t jump_target = 0;  // the line `jump_line` was looked up for
+    // A jump to a label by name (one that no marker replaces: a one-letter
+    // name, or one past the markers' reach): the name as parse_label reads
+    // it, where it starts in the line, and where the table last sent it.
+    bool jump_by_name = false;
+    uint8_t label_name_position = 0;
+    uint16_t named_target = 0;
+    uint8_t label_name[9] = {};
     uint8_t most_pushes = 0;
     uint8_t code_count = 0;
     StatementHead head;  // as the ordinary path leaves it before the modifiers

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/compiled_line.h"
+#include "core/labels.h"
 #include "core/statement_loop.h"
 #include "core/trace.h"
 #include "values/values.h"
@@ -82,6 +83,16 @@ bool refit(Interpreter& in, CompiledLine& line) {
     return true;
 }
 
+// A jump by name runs from the cache only where the ordinary path would
+// find its label in the table and write no marker over the name.
+bool look_up_target(Interpreter& in, CompiledLine& line) {
+    const FoundLabel found =
+        look_up_label(in, line.label_name, uint32_t(line.offset) + line.label_name_position);
+    if (found.line < 0 || found.writes_marker) return false;
+    line.named_target = uint16_t(found.line);
+    return true;
+}
+
 // What stays the same while cached lines run: only the ordinary path
 // changes these, except the memory generation, which a look at the keyboard
 // may move (the host's pump can write the BIOS data area).
@@ -104,8 +115,9 @@ inline bool fits(Interpreter& in, CompiledLine& line, uint16_t offset, const Run
     }
     // A label line is entered into the label table by the ordinary path.
     if (line.has_label && offset >= run.scanned_to) return false;
-    if (line.checked_turn != run.ordinary_turns) [[unlikely]] return refit(in, line);
-    return true;
+    if (line.checked_turn != run.ordinary_turns) [[unlikely]]
+        if (!refit(in, line)) return false;
+    return !line.jump_by_name || look_up_target(in, line);
 }
 
 // The statement loop's state as the ordinary path leaves it after `line`.
@@ -165,7 +177,8 @@ void run_compiled_lines(Interpreter& in) {
             if (line->kind == Kind::jump) {
                 in.machine.dos_key_ready();  // a break request ends the run here
                 state.generation = memory.generation();
-                next = in.label(uint16_t(in.label_base + line->label_slot * 10)).line;
+                next = line->jump_by_name ? line->named_target
+                                          : in.label(uint16_t(in.label_base + line->label_slot * 10)).line;
                 if (next != line->jump_target || !line->jump_line) {
                     line->jump_target = next;
                     line->jump_line = in.compiled->slot(state.segment, next);

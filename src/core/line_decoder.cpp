@@ -242,9 +242,16 @@ bool decode(Interpreter& in, CompiledLine& line, const uint8_t* text) {
     d.skip_blanks();
     if (op == 'j') {
         p = d.position();
-        if (*p != 0xFD) return false;
-        line.label_slot = uint8_t(p[1] - 32);
+        if (*p == '*' && p[1] > ' ') ++p;  // "*name" names the label as "name" does
         line.kind = Kind::jump;
+        if (*p == 0xFD) {
+            line.label_slot = uint8_t(p[1] - 32);
+            return true;
+        }
+        if (!is_letter(*p) && !is_digit(*p)) return false;
+        line.jump_by_name = true;
+        line.label_name_position = uint8_t(p - text);
+        for (int n = 0; n < 8 && (is_letter(*p) || is_digit(*p)); ++n) line.label_name[n] = lower(*p++);
         return true;
     }
     for (;;) {
