@@ -53,7 +53,7 @@ CompiledLines* make_compiled_lines() { return new CompiledLines; }
 namespace {
 
 inline float run(Interpreter& in, const CompiledLine& line, const Code& code) {
-    return code.evaluate(in, line.code + code.start, code.count);
+    return code.evaluate(in, line, line.code + code.start, code.count);
 }
 
 // The modifier tests of the statement head, in order; false skips the line.
@@ -71,6 +71,10 @@ bool refit(Interpreter& in, CompiledLine& line) {
     for (int i = 0; i < line.guard_count; ++i) {
         uint8_t v = line.guards[i];
         if (v >= in.variable_next || in.variable(v).var_kind != kNumeric) return false;
+    }
+    for (int i = 0; i < line.text_guard_count; ++i) {
+        uint8_t v = line.text_guards[i];
+        if (v >= in.variable_next || in.variable(v).var_kind != kString) return false;
     }
     if (uint32_t(in.number_next) + kTemporaryGap + 4u * line.most_pushes >= in.number_end) return false;
     for (int i = 0; i < line.code_count; ++i) {
@@ -103,10 +107,50 @@ struct RunState {
     bool budget, trace;
 };
 
+// The value a text assignment is about to store (make_text).
+struct TextValue {
+    int length = 0;
+    uint8_t bytes[kTextValueMax];
+};
+
+// The value of a line's text assignment, made before the line runs: the
+// concatenations take room among the temporary strings, and where the
+// ordinary path would find too little and report it, the line is left to
+// that path.
+bool make_text(Interpreter& in, const CompiledLine& line, TextValue& value) {
+    uint32_t temporary = in.string_space;  // as reset_temporaries leaves it
+    int length = 0;
+    for (int i = 0; i < line.piece_count; ++i) {
+        const PieceBytes piece = piece_bytes(in, line, line.pieces[i]);
+        if (i > 0) {
+            const uint32_t room = temporary < in.string_space_end ? in.string_space_end - temporary : 0;
+            if (uint32_t(length) + uint32_t(piece.length) + 10 > room) return false;
+            temporary += uint32_t(length + piece.length + 1);
+        }
+        if (length + piece.length > kTextValueMax) return false;
+        std::memcpy(value.bytes + length, piece.bytes, size_t(piece.length));
+        length += piece.length;
+    }
+    value.length = length;
+    return true;
+}
+
+// What the ordinary path's assign does with a text for a string variable.
+void assign_text(Interpreter& in, const CompiledLine& line, const TextValue& value) {
+    VariableEntry& v = in.variable(line.text_target);
+    const int capacity = v.var_capacity < 0 ? 0 : v.var_capacity;
+    const int n = value.length < capacity ? value.length : capacity;
+    uint8_t* out = in.at(v.var_text);
+    std::memcpy(out, value.bytes, size_t(n));
+    out[n] = 0;
+    in.len_value = int16_t(n);
+}
+
 // Whether `line` may run as the line at `offset`: the program text still
 // holds the bytes it was decoded from, a label on it is already in the
 // table, and the variables it names are fit (refit).
-inline bool fits(Interpreter& in, CompiledLine& line, uint16_t offset, const RunState& run) {
+inline bool fits(Interpreter& in, CompiledLine& line, uint16_t offset, const RunState& run,
+                 TextValue& value) {
     if (line.kind < Kind::nothing || line.offset != offset || line.segment != run.segment) return false;
     if (line.checked_generation != run.generation) [[unlikely]] {
         if (uint32_t(offset) + line.span > run.length || !same_bytes(in.program_text() + offset, line.text, line.span))
@@ -117,6 +161,7 @@ inline bool fits(Interpreter& in, CompiledLine& line, uint16_t offset, const Run
     if (line.has_label && offset >= run.scanned_to) return false;
     if (line.checked_turn != run.ordinary_turns) [[unlikely]]
         if (!refit(in, line)) return false;
+    if (line.assigns_text) return make_text(in, line, value);
     return !line.jump_by_name || look_up_target(in, line);
 }
 
@@ -141,13 +186,14 @@ void run_compiled_lines(Interpreter& in) {
     Memory& memory = in.machine.memory;
     RunState state{in.program_segment, in.program_length, in.scanned_to, memory.generation(), in.ordinary_turns,
                    in.max_statements != 0, in.trace != nullptr};
+    TextValue value;
     uint16_t offset = in.next_line;
     if (offset >= state.length) return;
     CompiledLine* line = in.compiled->slot(state.segment, offset);
     const CompiledLine* last = nullptr;
     bool statement_ran = false;  // other than a bare label line
     bool evaluated = false;      // past the modifiers: the temporaries are reset
-    while (fits(in, *line, offset, state)) {
+    while (fits(in, *line, offset, state, value)) {
         if (state.budget) [[unlikely]] {
             if (last && in.statements_run >= in.max_statements) {
                 in.scanned_to = state.scanned_to;
@@ -184,6 +230,8 @@ void run_compiled_lines(Interpreter& in) {
                     line->jump_line = in.compiled->slot(state.segment, next);
                 }
                 following = line->jump_line;
+            } else if (line->assigns_text) {
+                assign_text(in, *line, value);
             } else {
                 for (int i = 0; i < line->assignment_count; ++i) {
                     const Assignment& a = line->assignments[i];
