@@ -146,23 +146,35 @@ void assign_text(Interpreter& in, const CompiledLine& line, const TextValue& val
     in.len_value = int16_t(n);
 }
 
-// Whether `line` may run as the line at `offset`: the program text still
-// holds the bytes it was decoded from, a label on it is already in the
-// table, and the variables it names are fit (refit).
-inline bool fits(Interpreter& in, CompiledLine& line, uint16_t offset, const RunState& run,
-                 TextValue& value) {
-    if (line.kind < Kind::nothing || line.offset != offset || line.segment != run.segment) return false;
-    if (line.checked_generation != run.generation) [[unlikely]] {
+// The checks of fits that a line needs only now and then: after a write to
+// memory or an ordinary statement, for a text or a jump by name.
+[[gnu::noinline]] bool fits_after_checks(Interpreter& in, CompiledLine& line, uint16_t offset,
+                                         const RunState& run, TextValue& value) {
+    if (line.checked_generation != run.generation) {
         if (uint32_t(offset) + line.span > run.length || !same_bytes(in.program_text() + offset, line.text, line.span))
             return false;
         line.checked_generation = run.generation;
     }
     // A label line is entered into the label table by the ordinary path.
     if (line.has_label && offset >= run.scanned_to) return false;
-    if (line.checked_turn != run.ordinary_turns) [[unlikely]]
+    if (line.checked_turn != run.ordinary_turns)
         if (!refit(in, line)) return false;
     if (line.assigns_text) return make_text(in, line, value);
     return !line.jump_by_name || look_up_target(in, line);
+}
+
+// Whether `line` may run as the line at `offset`: the program text still
+// holds the bytes it was decoded from, a label on it is already in the
+// table, and the variables it names are fit (refit). A plain numeric line
+// checked since the last write and ordinary statement passes at once.
+inline bool fits(Interpreter& in, CompiledLine& line, uint16_t offset, const RunState& run,
+                 TextValue& value) {
+    if (line.kind < Kind::nothing || line.offset != offset || line.segment != run.segment) return false;
+    if (((line.checked_generation ^ run.generation) | (line.checked_turn ^ run.ordinary_turns)) != 0 ||
+        line.needs_checks) [[unlikely]]
+        return fits_after_checks(in, line, offset, run, value);
+    // A label line is entered into the label table by the ordinary path.
+    return !line.has_label || offset < run.scanned_to;
 }
 
 // The statement loop's state as the ordinary path leaves it after `line`.
@@ -291,6 +303,7 @@ void decode_slot(Interpreter& in, CompiledLine& slot, uint16_t offset, uint32_t 
         return;
     }
     slot.head.op_code = slot.kind == Kind::jump ? 'j' : 'c';
+    slot.needs_checks = slot.assigns_text || slot.jump_by_name;
     Code* codes[kAssignmentsMax + 1];
     int n = 0;
     if (slot.has_condition) codes[n++] = &slot.condition;
