@@ -2,7 +2,9 @@
 # Statement-loop benchmarks against Lua 5.4: runs each program of
 # bench/programs that has a Lua twin (NAME.pil and NAME.lua doing the same
 # observable work) headless, best of three each, lectern and Lua back to
-# back, and prints the time ratio lectern/Lua per program. Then start-up
+# back, and prints the time ratio lectern/Lua per program. Times are the
+# processor time of the process (user and system), which other work on a
+# shared machine disturbs far less than the wall time. Then start-up
 # time and the peak memory of a headless run. The drawing benchmark is
 # bench/drawing.sh.
 # Usage: [ROUNDS=N] bench/run.sh [BUILD_DIR]   (default: build-release, built or updated here)
@@ -18,6 +20,7 @@ fi
 missing=()
 command -v lua5.4 >/dev/null || missing+=(lua5.4)
 command -v bc >/dev/null || missing+=(bc)
+command -v python3 >/dev/null || missing+=(python3)
 if [ ${#missing[@]} -gt 0 ] && [ "$(id -u)" = 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null 2>&1 ||
     { apt-get update -qq >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null; }
@@ -35,6 +38,13 @@ elapsed() {  # run a command once, print its wall time in seconds
   end=$(now)
   echo "$end - $start" | bc -l
 }
+cpu_time() {  # run a command once, print its processor time in seconds (to the microsecond)
+  python3 -c '
+import os, subprocess, sys
+child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL)
+_, _, usage = os.wait4(child.pid, 0)
+print("%.6f" % (usage.ru_utime + usage.ru_stime))' "$@"
+}
 smaller() { if [ -z "$1" ] || [ "$(echo "$2 < $1" | bc -l)" = 1 ]; then echo "$2"; else echo "$1"; fi; }
 
 # Each program and its Lua twin run ROUNDS times (default 3), one after the
@@ -49,8 +59,8 @@ for source in "$root"/bench/programs/*.pil; do
   "$build/pixtool" scramble "$source" "$work/$upper.PIX"
   best_lectern="" best_lua=""
   for ((i = 0; i < rounds; i++)); do
-    best_lectern=$(smaller "$best_lectern" "$(cd "$work" && elapsed "$build/lectern" --display=none --dump-screen=/dev/null "$upper")")
-    best_lua=$(smaller "$best_lua" "$(elapsed lua5.4 "$root/bench/programs/$name.lua")")
+    best_lectern=$(smaller "$best_lectern" "$(cd "$work" && cpu_time "$build/lectern" --display=none --dump-screen=/dev/null "$upper")")
+    best_lua=$(smaller "$best_lua" "$(cpu_time lua5.4 "$root/bench/programs/$name.lua")")
   done
   printf '%-14s %10.3f %10.3f %7.2fx\n' "$name" "$best_lectern" "$best_lua" "$(echo "$best_lectern / $best_lua" | bc -l)"
 done

@@ -72,7 +72,7 @@ struct CompiledLine {
     bool has_label = false;         // "*name": entered into the table on its first run
     bool marks_label_line = false;  // "*" alone: the target of J:*
     bool has_condition = false;
-    bool needs_checks = false;  // a text or a jump by name (fits)
+    bool needs_checks = false;  // a text (fits)
     uint8_t modifier_count = 0;
     uint8_t assignment_count = 0;
     uint8_t label_slot = 0;

@@ -147,9 +147,11 @@ void assign_text(Interpreter& in, const CompiledLine& line, const TextValue& val
 }
 
 // The checks of fits that a line needs only now and then: after a write to
-// memory or an ordinary statement, for a text or a jump by name.
+// memory or an ordinary statement (only these change the program text, the
+// variables and the label table), and for a text, every time.
 [[gnu::noinline]] bool fits_after_checks(Interpreter& in, CompiledLine& line, uint16_t offset,
                                          const RunState& run, TextValue& value) {
+    const bool moved = line.checked_generation != run.generation || line.checked_turn != run.ordinary_turns;
     if (line.checked_generation != run.generation) {
         if (uint32_t(offset) + line.span > run.length || !same_bytes(in.program_text() + offset, line.text, line.span))
             return false;
@@ -159,8 +161,11 @@ void assign_text(Interpreter& in, const CompiledLine& line, const TextValue& val
     if (line.has_label && offset >= run.scanned_to) return false;
     if (line.checked_turn != run.ordinary_turns)
         if (!refit(in, line)) return false;
-    if (line.assigns_text) return make_text(in, line, value);
-    return !line.jump_by_name || look_up_target(in, line);
+    if (moved && line.jump_by_name && !look_up_target(in, line)) {
+        line.checked_turn = ~uint64_t(0);  // look again next time
+        return false;
+    }
+    return !line.assigns_text || make_text(in, line, value);
 }
 
 // Whether `line` may run as the line at `offset`: the program text still
@@ -303,7 +308,7 @@ void decode_slot(Interpreter& in, CompiledLine& slot, uint16_t offset, uint32_t 
         return;
     }
     slot.head.op_code = slot.kind == Kind::jump ? 'j' : 'c';
-    slot.needs_checks = slot.assigns_text || slot.jump_by_name;
+    slot.needs_checks = slot.assigns_text;
     Code* codes[kAssignmentsMax + 1];
     int n = 0;
     if (slot.has_condition) codes[n++] = &slot.condition;
