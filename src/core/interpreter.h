@@ -146,8 +146,9 @@ struct Interpreter {
     uint64_t max_statements = 0;  // 0: no budget
     std::unique_ptr<CompiledLines, CompiledLinesDeleter> compiled{make_compiled_lines()};
     // Boxes and fills write and read one pixel at a time through the BIOS
-    // pixel services, the slow form that their row writes must equal (the
-    // tests compare the two).
+    // pixel services, and EGA sprites every byte through the card's write
+    // path: the slow forms that the fast ones must equal (the tests compare
+    // the two).
     bool pixel_by_pixel = false;
     uint16_t line_buffer_pending = kNoPendingLine;  // length of a line not yet copied
     uint64_t ordinary_turns = 0;  // statements run by the ordinary path

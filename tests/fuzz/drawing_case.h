@@ -1,7 +1,8 @@
 // Random drawing made from a string of bytes, run on two virtual PCs: one
-// draws boxes and fills a line at a time, the other pixel by pixel through
-// the BIOS services. Both must end with the same display memory, EGA
-// registers and pen. Used by the unit test (bytes from a seeded generator)
+// draws boxes and fills a line at a time and EGA sprites straight into the
+// planes, the other pixel by pixel through the BIOS services and byte by
+// byte through the card's write path. Both must end with the same display
+// memory, EGA registers and pen. Used by the unit test (bytes from a seeded generator)
 // and by the fuzz target fuzz_drawing (bytes from the fuzzer).
 #pragma once
 #include <array>
@@ -17,6 +18,7 @@
 #include "graphics/turtle.h"
 #include "host/headless.h"
 #include "platform/machine.h"
+#include "values/compute.h"
 #include "values/values.h"
 
 namespace lectern::drawing_case {
@@ -39,7 +41,7 @@ class Choices {
 struct Case {
     int mode = 16;
     bool scribbled = false;  // display memory full of a pattern first
-    uint32_t pattern = 0;
+    uint32_t pattern = 0;    // of the display memory and of the sprite
     // What a machine-code routine (V:) or a port write (P:J) may have left
     // in the sequencer and graphics controller.
     std::array<uint8_t, 5> sequencer{};
@@ -53,7 +55,13 @@ inline std::string number(Choices& c, int low, int high) { return std::to_string
 
 // Pen positions and sizes mostly on the screen, some beyond each edge.
 inline std::string command(Choices& c) {
-    switch (c.below(12)) {
+    switch (c.below(15)) {
+        case 12:
+            return "s sp$";  // the 64 x 64 sprite in sp$ (Pc)
+        case 13:
+            return "s " + number(c, 0, 2);
+        case 14:
+            return "f " + number(c, 0, 40);
         case 0:
             return "c " + number(c, -3, 300);
         case 1:
@@ -121,6 +129,8 @@ struct Pc {
         initialise_state(in);
         in.quiet_errors = true;
         in.pixel_by_pixel = pixel_by_pixel;
+        run(dimension_statement, "sp$(2218)");
+        sprite_text = in.variable(in.variable_next - 1).var_text;
     }
 
     void prepare(const Case& k) {
@@ -142,6 +152,9 @@ struct Pc {
                 for (uint32_t i = 0; i < Ega::kPlaneBytes; ++i, x = x * 1103515245u + 12345u)
                     machine.video.ega().plane(p)[i] = uint8_t(x >> 16);
         }
+        uint32_t y = k.pattern * 2654435761u + 1;
+        for (uint32_t i = 0; i < 2218; ++i, y = y * 1103515245u + 12345u)
+            in.ds[sprite_text + i] = uint8_t(y >> 16);
         if (k.registers_set) {
             for (uint8_t i = 0; i < k.sequencer.size(); ++i)
                 machine.video.ega().set_sequencer(i, k.sequencer[i]);
@@ -150,7 +163,9 @@ struct Pc {
         }
     }
 
-    void draw(const std::string& operand) {
+    void draw(const std::string& operand) { run(graphics_statement, operand); }
+
+    void run(void (*statement)(Interpreter&), const std::string& operand) {
         uint8_t* buffer = in.line_buffer();
         std::memset(buffer, 0, ds::kLineBufferSize + 1);
         std::memcpy(buffer, operand.data(), std::min<size_t>(operand.size(), ds::kLineBufferSize - 1));
@@ -159,7 +174,7 @@ struct Pc {
         in.reported_line = -1;
         reset_temporaries(in);
         in.head = StatementHead{};
-        graphics_statement(in);
+        statement(in);
     }
 
     // Everything a drawing may change, as text for a failure message.
@@ -180,6 +195,7 @@ struct Pc {
     Machine machine;
     std::unique_ptr<Host> host;
     Interpreter in;
+    uint16_t sprite_text = 0;
 };
 
 // Runs the case on both PCs; empty when they agree, else what differs.

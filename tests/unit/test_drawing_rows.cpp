@@ -24,8 +24,9 @@ TEST(DrawingRows, RandomCommandListsMatchThePixelByPixelDrawing) {
 }
 
 // The cases that a random list meets only by chance: a fill through the
-// whole screen, a box with exclusive-or over a scribbled screen, and both
-// with the registers a program left.
+// whole screen, a box with exclusive-or over a scribbled screen, a sprite
+// moved with and without exclusive-or, and all with the registers a
+// program left.
 TEST(DrawingRows, WholeScreenBoxesAndFillsMatch) {
     for (int mode : {4, 5, 6, 13, 14, 15, 16}) {
         for (bool registers : {false, true}) {
@@ -36,8 +37,12 @@ TEST(DrawingRows, WholeScreenBoxesAndFillsMatch) {
             k.registers_set = registers;
             k.sequencer = {0x01, 0x00, 0x05, 0x00, 0x00};
             k.graphics = {0x0A, 0x0F, 0x00, 0x18, 0x01, 0x02, 0x05, 0x0F, 0x3C};
-            k.statements = {"c 9;g 0,0;b 640,350", "o 1;c 141;g 3,1;b 630,340;o 0", "c 2;g 100,100;p 4",
-                            "c 0;g 0,0;b 700,400;g 5,5;p 131", "c 1;g 320,100;b 1,1;g 0,0;p 3"};
+            k.statements = {"c 9;g 0,0;b 640,350",
+                            "o 1;c 141;g 3,1;b 630,340;o 0",
+                            "c 2;g 100,100;p 4",
+                            "c 0;g 0,0;b 700,400;g 5,5;p 131",
+                            "c 1;g 320,100;b 1,1;g 0,0;p 3",
+                            "s sp$;g 3,7;s 1;d 100,50;o 1;d 300,200;r 45;f 30;o 0;d 600,340;s 0"};
             EXPECT_EQ(drawing_case::compare(k), "") << "mode " << mode;
         }
     }
