@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Statement-loop benchmarks: runs each program in bench/programs headless,
-# reports statements per second, and runs the numeric loop in Lua 5.4 and
-# CPython for comparison (installing them from Debian when missing).
+# Statement-loop benchmarks against Lua 5.4: runs each program of
+# bench/programs that has a Lua twin (NAME.pil and NAME.lua doing the same
+# observable work) headless, best of three each, lectern and Lua back to
+# back, and prints the time ratio lectern/Lua per program. Times are the
+# processor time of the process (user and system), which other work on a
+# shared machine disturbs far less than the wall time. Then start-up
+# time and the peak memory of a headless run. The drawing benchmark is
+# bench/drawing.sh.
 # Usage: [ROUNDS=N] bench/run.sh [BUILD_DIR]   (default: build-release, built or updated here)
+# NO_BUILD=1 times the binaries in BUILD_DIR as they stand (an older build).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-release}
@@ -10,62 +16,71 @@ build=${1:-$root/build-release}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLECTERN_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" -j"$(nproc)" --target lectern pixtool >/dev/null 2>&1
+[ -n "${NO_BUILD:-}" ] || cmake --build "$build" -j"$(nproc)" --target lectern pixtool >/dev/null 2>&1
 missing=()
 command -v lua5.4 >/dev/null || missing+=(lua5.4)
+command -v bc >/dev/null || missing+=(bc)
 command -v python3 >/dev/null || missing+=(python3)
 if [ ${#missing[@]} -gt 0 ] && [ "$(id -u)" = 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null 2>&1 ||
     { apt-get update -qq >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null; }
 fi
+command -v lua5.4 >/dev/null || { echo "bench/run.sh: lua5.4 is needed (apt-get install lua5.4)" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Each program runs ROUNDS times (default 3) and its best wall time counts,
-# lectern's and the other interpreters' alike, so that a moment's load on
-# the machine does not decide a comparison.
-rounds=${ROUNDS:-3}
-seconds() {  # run a command, print its best wall time in seconds
-  local start end t best=""
-  for ((i = 0; i < rounds; i++)); do
-    start=$(date +%s.%N)
-    "$@" >/dev/null
-    end=$(date +%s.%N)
-    t=$(echo "$end - $start" | bc -l)
-    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
-  done
-  echo "$best"
+now() { date +%s.%N; }
+elapsed() {  # run a command once, print its wall time in seconds
+  local start end
+  start=$(now)
+  "$@" >/dev/null
+  end=$(now)
+  echo "$end - $start" | bc -l
 }
+cpu_time() {  # run a command once, print its processor time in seconds (to the microsecond)
+  python3 -c '
+import os, subprocess, sys
+child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL)
+_, _, usage = os.wait4(child.pid, 0)
+print("%.6f" % (usage.ru_utime + usage.ru_stime))' "$@"
+}
+smaller() { if [ -z "$1" ] || [ "$(echo "$2 < $1" | bc -l)" = 1 ]; then echo "$2"; else echo "$1"; fi; }
 
-# name : statements executed
-declare -A statements=([numeric]=20000001 [strings]=6000002 [match]=6000001 [type]=3000002)
-printf '%-10s %10s %14s\n' program seconds statements/s
-for name in numeric strings match type; do
+# Each program and its Lua twin run ROUNDS times (default 3), one after the
+# other in every round, and the best wall time of each counts, so that a
+# moment's load on the machine does not decide a comparison.
+rounds=${ROUNDS:-3}
+printf '%-14s %10s %10s %8s\n' program lectern/s lua/s ratio
+for source in "$root"/bench/programs/*.pil; do
+  name=$(basename "$source" .pil)
+  [ -f "$root/bench/programs/$name.lua" ] || continue
   upper=$(echo "$name" | tr a-z A-Z)
-  "$build/pixtool" scramble "$root/bench/programs/$name.pil" "$work/$upper.PIX"
-  t=$(cd "$work" && seconds "$build/lectern" --display=none --dump-screen=/dev/null "$upper")
-  printf '%-10s %10.3f %14.0f\n' "$name" "$t" "$(echo "${statements[$name]} / $t" | bc -l)"
-  [ "$name" = numeric ] && lectern_numeric=$t
+  "$build/pixtool" scramble "$source" "$work/$upper.PIX"
+  best_lectern="" best_lua=""
+  for ((i = 0; i < rounds; i++)); do
+    best_lectern=$(smaller "$best_lectern" "$(cd "$work" && cpu_time "$build/lectern" --display=none --dump-screen=/dev/null "$upper")")
+    best_lua=$(smaller "$best_lua" "$(cpu_time lua5.4 "$root/bench/programs/$name.lua")")
+  done
+  printf '%-14s %10.3f %10.3f %7.2fx\n' "$name" "$best_lectern" "$best_lua" "$(echo "$best_lectern / $best_lua" | bc -l)"
 done
 
-echo
-echo "The numeric loop (n = n + 1 while n < 10000000) in other interpreters:"
-cat >"$work/loop.lua" <<'LUA'
-n = 0
-while n < 10000000 do n = n + 1 end
-LUA
-cat >"$work/loop.py" <<'PY'
-n = 0
-while n < 10000000:
-    n = n + 1
-PY
-for runner in "lua5.4 $work/loop.lua" "python3 $work/loop.py"; do
-  set -- $runner
-  if command -v "$1" >/dev/null; then
-    t=$(seconds "$@")
-    printf '%-10s %10.3f   lectern/%s time ratio %.2f\n' "$1" "$t" "$1" "$(echo "$lectern_numeric / $t" | bc -l)"
-  else
-    echo "$1 not available"
-  fi
+# Start-up: a lesson that ends at once, best of twenty runs (the time of
+# starting a process at all included).
+printf 'E:\r\n' >"$work/start.pil"
+"$build/pixtool" scramble "$work/start.pil" "$work/START.PIX"
+best=""
+for ((i = 0; i < 20; i++)); do
+  best=$(smaller "$best" "$(cd "$work" && elapsed "$build/lectern" --display=none START)")
+done
+printf '\nstart-up: %.1f ms (a lesson that ends at once, best of 20)\n' "$(echo "$best * 1000" | bc -l)"
+
+# Peak memory: the largest resident set of a headless run of the drawing
+# benchmark (EGA screen, sprites, fonts) and of the strings loop.
+for name in drawing strings; do
+  upper=$(echo "$name" | tr a-z A-Z)
+  "$build/pixtool" scramble "$root/bench/programs/$name.pil" "$work/$upper.PIX"
+  (cd "$work" && /usr/bin/time -f '%M' -o "$work/$name.rss" "$build/lectern" --display=none \
+    --dump-screen=/dev/null "$upper" >/dev/null)
+  printf 'peak memory, %-8s %6.1f MiB\n' "$name:" "$(echo "$(cat "$work/$name.rss") / 1024" | bc -l)"
 done

@@ -1,6 +1,6 @@
 // One line of the decoded-line cache (core/compiled_lines.h): what the
-// decoder makes of a numeric C: or J: line, or of a line holding only a
-// label, and the evaluators that run its expressions.
+// decoder makes of a C: or J: line of numbers and plain texts, or of a line
+// holding only a label, and the evaluators that run its expressions.
 #pragma once
 #include <cstdint>
 
@@ -14,8 +14,16 @@ constexpr int kModifiersMax = 8;
 constexpr int kAssignmentsMax = 6;
 constexpr int kGuardsMax = 12;
 constexpr int kOperandStackMax = 21;  // the operand stack's entries
+constexpr int kPiecesMax = 8;         // texts named by one line
+constexpr int kTextValueMax = 512;    // bytes of a text a cached line assigns
 
-enum class Op : uint8_t { constant, variable, add, sub, mul, div, mod, eq, lt, gt, ne, le, ge, both, either, neg, not_ };
+// The text_ comparisons compare pieces `variable` and `cell` of the line.
+// clang-format off
+enum class Op : uint8_t {
+    constant, variable, add, sub, mul, div, mod, eq, lt, gt, ne, le, ge, both, either, neg, not_,
+    text_eq, text_lt, text_gt, text_ne, text_le, text_ge
+};
+// clang-format on
 
 // Where a binary operator finds its right operand: on the stack, or folded
 // into the instruction when it is a plain number or variable.
@@ -29,7 +37,19 @@ struct Instruction {
     float value = 0;
 };
 
-using Evaluator = float (*)(Interpreter& in, const Instruction* code, int count);
+struct CompiledLine;
+using Evaluator = float (*)(Interpreter& in, const CompiledLine& line, const Instruction* code, int count);
+
+// A text as the ordinary path's pop_string finds it: a string variable
+// whole, a substring of one with constant bounds (as parse_subscript reads
+// them, before it clamps them), or a literal among the line's bytes.
+enum class PieceKind : uint8_t { variable, substring, literal };
+struct TextPiece {
+    PieceKind kind = PieceKind::variable;
+    uint8_t variable = 0;
+    uint8_t literal_at = 0, literal_length = 0;  // into CompiledLine::text
+    int16_t start = 0, count = 1;
+};
 
 struct Code {
     uint8_t start = 0, count = 0;
@@ -52,6 +72,7 @@ struct CompiledLine {
     bool has_label = false;         // "*name": entered into the table on its first run
     bool marks_label_line = false;  // "*" alone: the target of J:*
     bool has_condition = false;
+    bool needs_checks = false;  // a text (fits)
     uint8_t modifier_count = 0;
     uint8_t assignment_count = 0;
     uint8_t label_slot = 0;
@@ -61,6 +82,13 @@ struct CompiledLine {
     uint16_t line_length = 0;
     uint16_t next_line = 0;
     uint16_t jump_target = 0;  // the line `jump_line` was looked up for
+    // A jump to a label by name (one that no marker replaces: a one-letter
+    // name, or one past the markers' reach): the name as parse_label reads
+    // it, where it starts in the line, and where the table last sent it.
+    bool jump_by_name = false;
+    uint8_t label_name_position = 0;
+    uint16_t named_target = 0;
+    uint8_t label_name[9] = {};
     uint8_t most_pushes = 0;
     uint8_t code_count = 0;
     StatementHead head;  // as the ordinary path leaves it before the modifiers
@@ -86,12 +114,28 @@ struct CompiledLine {
     Assignment assignments[kAssignmentsMax];
     Instruction code[kCodeMax];
     uint8_t guards[kGuardsMax] = {};
+    // The string variables the line names (they must still be strings) and
+    // its texts; a line that assigns a text does only that, the
+    // concatenation of pieces [0, piece_count) to `text_target`.
+    uint8_t text_guard_count = 0;
+    uint8_t text_guards[kPiecesMax] = {};
+    uint8_t piece_count = 0;
+    bool assigns_text = false;
+    uint8_t text_target = 0;
+    TextPiece pieces[kPiecesMax];
     uint8_t text[kSpanMax] = {};
 };
 
 // Fills `line` from the text of one line (ending in a zero byte); false when
 // the line is not of a kind the cache runs.
 bool decode(Interpreter& in, CompiledLine& line, const uint8_t* text);
+
+// Where the bytes of a text piece lie now, and how many there are.
+struct PieceBytes {
+    const uint8_t* bytes;
+    int length;
+};
+PieceBytes piece_bytes(Interpreter& in, const CompiledLine& line, const TextPiece& piece);
 
 // The evaluator for `count` instructions: one of the fixed shapes, else the
 // general stack machine.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/compiled_line.h"
+#include "core/labels.h"
 #include "core/statement_loop.h"
 #include "authoring/trace.h"
 #include "values/values.h"
@@ -52,7 +53,7 @@ CompiledLines* make_compiled_lines() { return new CompiledLines; }
 namespace {
 
 inline float run(Interpreter& in, const CompiledLine& line, const Code& code) {
-    return code.evaluate(in, line.code + code.start, code.count);
+    return code.evaluate(in, line, line.code + code.start, code.count);
 }
 
 // The modifier tests of the statement head, in order; false skips the line.
@@ -71,6 +72,10 @@ bool refit(Interpreter& in, CompiledLine& line) {
         uint8_t v = line.guards[i];
         if (v >= in.variable_next || in.variable(v).var_kind != kNumeric) return false;
     }
+    for (int i = 0; i < line.text_guard_count; ++i) {
+        uint8_t v = line.text_guards[i];
+        if (v >= in.variable_next || in.variable(v).var_kind != kString) return false;
+    }
     if (uint32_t(in.number_next) + kTemporaryGap + 4u * line.most_pushes >= in.number_end) return false;
     for (int i = 0; i < line.code_count; ++i) {
         Instruction& ins = line.code[i];
@@ -79,6 +84,16 @@ bool refit(Interpreter& in, CompiledLine& line) {
     for (int i = 0; i < line.assignment_count; ++i)
         line.assignments[i].cell = in.variable(line.assignments[i].target).var_cell;
     line.checked_turn = in.ordinary_turns;
+    return true;
+}
+
+// A jump by name runs from the cache only where the ordinary path would
+// find its label in the table and write no marker over the name.
+bool look_up_target(Interpreter& in, CompiledLine& line) {
+    const FoundLabel found =
+        look_up_label(in, line.label_name, uint32_t(line.offset) + line.label_name_position);
+    if (found.line < 0 || found.writes_marker) return false;
+    line.named_target = uint16_t(found.line);
     return true;
 }
 
@@ -92,20 +107,79 @@ struct RunState {
     bool budget, trace;
 };
 
-// Whether `line` may run as the line at `offset`: the program text still
-// holds the bytes it was decoded from, a label on it is already in the
-// table, and the variables it names are fit (refit).
-inline bool fits(Interpreter& in, CompiledLine& line, uint16_t offset, const RunState& run) {
-    if (line.kind < Kind::nothing || line.offset != offset || line.segment != run.segment) return false;
-    if (line.checked_generation != run.generation) [[unlikely]] {
+// The value a text assignment is about to store (make_text).
+struct TextValue {
+    int length = 0;
+    uint8_t bytes[kTextValueMax];
+};
+
+// The value of a line's text assignment, made before the line runs: the
+// concatenations take room among the temporary strings, and where the
+// ordinary path would find too little and report it, the line is left to
+// that path.
+bool make_text(Interpreter& in, const CompiledLine& line, TextValue& value) {
+    uint32_t temporary = in.string_space;  // as reset_temporaries leaves it
+    int length = 0;
+    for (int i = 0; i < line.piece_count; ++i) {
+        const PieceBytes piece = piece_bytes(in, line, line.pieces[i]);
+        if (i > 0) {
+            const uint32_t room = temporary < in.string_space_end ? in.string_space_end - temporary : 0;
+            if (uint32_t(length) + uint32_t(piece.length) + 10 > room) return false;
+            temporary += uint32_t(length + piece.length + 1);
+        }
+        if (length + piece.length > kTextValueMax) return false;
+        std::memcpy(value.bytes + length, piece.bytes, size_t(piece.length));
+        length += piece.length;
+    }
+    value.length = length;
+    return true;
+}
+
+// What the ordinary path's assign does with a text for a string variable.
+void assign_text(Interpreter& in, const CompiledLine& line, const TextValue& value) {
+    VariableEntry& v = in.variable(line.text_target);
+    const int capacity = v.var_capacity < 0 ? 0 : v.var_capacity;
+    const int n = value.length < capacity ? value.length : capacity;
+    uint8_t* out = in.at(v.var_text);
+    std::memcpy(out, value.bytes, size_t(n));
+    out[n] = 0;
+    in.len_value = int16_t(n);
+}
+
+// The checks of fits that a line needs only now and then: after a write to
+// memory or an ordinary statement (only these change the program text, the
+// variables and the label table), and for a text, every time.
+[[gnu::noinline]] bool fits_after_checks(Interpreter& in, CompiledLine& line, uint16_t offset,
+                                         const RunState& run, TextValue& value) {
+    const bool moved = line.checked_generation != run.generation || line.checked_turn != run.ordinary_turns;
+    if (line.checked_generation != run.generation) {
         if (uint32_t(offset) + line.span > run.length || !same_bytes(in.program_text() + offset, line.text, line.span))
             return false;
         line.checked_generation = run.generation;
     }
     // A label line is entered into the label table by the ordinary path.
     if (line.has_label && offset >= run.scanned_to) return false;
-    if (line.checked_turn != run.ordinary_turns) [[unlikely]] return refit(in, line);
-    return true;
+    if (line.checked_turn != run.ordinary_turns)
+        if (!refit(in, line)) return false;
+    if (moved && line.jump_by_name && !look_up_target(in, line)) {
+        line.checked_turn = ~uint64_t(0);  // look again next time
+        return false;
+    }
+    return !line.assigns_text || make_text(in, line, value);
+}
+
+// Whether `line` may run as the line at `offset`: the program text still
+// holds the bytes it was decoded from, a label on it is already in the
+// table, and the variables it names are fit (refit). A plain numeric line
+// checked since the last write and ordinary statement passes at once.
+inline bool fits(Interpreter& in, CompiledLine& line, uint16_t offset, const RunState& run,
+                 TextValue& value) {
+    if (line.kind < Kind::nothing || line.offset != offset || line.segment != run.segment) return false;
+    if (((line.checked_generation ^ run.generation) | (line.checked_turn ^ run.ordinary_turns)) != 0 ||
+        line.needs_checks) [[unlikely]]
+        return fits_after_checks(in, line, offset, run, value);
+    // A label line is entered into the label table by the ordinary path.
+    return !line.has_label || offset < run.scanned_to;
 }
 
 // The statement loop's state as the ordinary path leaves it after `line`.
@@ -129,13 +203,14 @@ void run_compiled_lines(Interpreter& in) {
     Memory& memory = in.machine.memory;
     RunState state{in.program_segment, in.program_length, in.scanned_to, memory.generation(), in.ordinary_turns,
                    in.counting_statements, in.trace != nullptr};
+    TextValue value;
     uint16_t offset = in.next_line;
     if (offset >= state.length) return;
     CompiledLine* line = in.compiled->slot(state.segment, offset);
     const CompiledLine* last = nullptr;
     bool statement_ran = false;  // other than a bare label line
     bool evaluated = false;      // past the modifiers: the temporaries are reset
-    while (fits(in, *line, offset, state)) {
+    while (fits(in, *line, offset, state, value)) {
         if (state.budget) [[unlikely]] {
             if (last && in.max_statements && in.statements_run >= in.max_statements) {
                 in.scanned_to = state.scanned_to;
@@ -165,12 +240,15 @@ void run_compiled_lines(Interpreter& in) {
             if (line->kind == Kind::jump) {
                 in.machine.dos_key_ready();  // a break request ends the run here
                 state.generation = memory.generation();
-                next = in.label(uint16_t(in.label_base + line->label_slot * 10)).line;
+                next = line->jump_by_name ? line->named_target
+                                          : in.label(uint16_t(in.label_base + line->label_slot * 10)).line;
                 if (next != line->jump_target || !line->jump_line) {
                     line->jump_target = next;
                     line->jump_line = in.compiled->slot(state.segment, next);
                 }
                 following = line->jump_line;
+            } else if (line->assigns_text) {
+                assign_text(in, *line, value);
             } else {
                 for (int i = 0; i < line->assignment_count; ++i) {
                     const Assignment& a = line->assignments[i];
@@ -230,6 +308,7 @@ void decode_slot(Interpreter& in, CompiledLine& slot, uint16_t offset, uint32_t 
         return;
     }
     slot.head.op_code = slot.kind == Kind::jump ? 'j' : 'c';
+    slot.needs_checks = slot.assigns_text;
     Code* codes[kAssignmentsMax + 1];
     int n = 0;
     if (slot.has_condition) codes[n++] = &slot.condition;

@@ -148,6 +148,11 @@ struct Interpreter {
     bool counting_statements = false;    // either of the two is set
     uint64_t pace_start_ms = 0, pace_start_count = 0;  // where the current pace began
     std::unique_ptr<CompiledLines, CompiledLinesDeleter> compiled{make_compiled_lines()};
+    // Boxes and fills write and read one pixel at a time through the BIOS
+    // pixel services, and EGA sprites every byte through the card's write
+    // path: the slow forms that the fast ones must equal (the tests compare
+    // the two).
+    bool pixel_by_pixel = false;
     uint16_t line_buffer_pending = kNoPendingLine;  // length of a line not yet copied
     uint64_t ordinary_turns = 0;  // statements run by the ordinary path
     uint64_t write_backs = 0;     // references written over names in the program text

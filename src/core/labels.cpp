@@ -128,19 +128,28 @@ int32_t find_label(Interpreter& in) {
         uint32_t entry = in.label_base + uint32_t(uint8_t(in.label_name[1] - 32)) * kLabelEntry;
         return in.label(uint16_t(entry)).line;
     }
-    for (uint16_t e = in.label_base; e < in.label_end; e = uint16_t(e + kLabelEntry)) {
-        if (!same_label(in.label_name, in.label(e).name)) continue;
-        int number = (e - in.label_base) / kLabelEntry;
-        size_t name_length = std::strlen(reinterpret_cast<const char*>(in.label_name));
-        uint32_t at = uint32_t(in.current_line) + in.label_name_position;
-        if (!in.no_write_back && name_length >= 2 && number < kMarkerEntries && at + 1 < in.program_length) {
-            ++in.write_backs;
-            in.program_text()[at] = 0xFD;
-            in.program_text()[at + 1] = uint8_t(number + 32);
-        }
-        return in.label(e).line;
+    const uint32_t at = uint32_t(in.current_line) + in.label_name_position;
+    const FoundLabel found = look_up_label(in, in.label_name, at);
+    if (found.writes_marker && !in.no_write_back) {
+        ++in.write_backs;
+        in.program_text()[at] = 0xFD;
+        in.program_text()[at + 1] = uint8_t(found.number + 32);
     }
-    return -1;
+    return found.line;
+}
+
+FoundLabel look_up_label(Interpreter& in, const uint8_t* name, uint32_t name_at) {
+    FoundLabel found;
+    for (uint16_t e = in.label_base; e < in.label_end; e = uint16_t(e + kLabelEntry)) {
+        if (!same_label(name, in.label(e).name)) continue;
+        found.number = (e - in.label_base) / kLabelEntry;
+        const size_t name_length = std::strlen(reinterpret_cast<const char*>(name));
+        found.writes_marker =
+            name_length >= 2 && found.number < kMarkerEntries && name_at + 1 < in.program_length;
+        found.line = in.label(e).line;
+        return found;
+    }
+    return found;
 }
 
 void define_label(Interpreter& in) {

@@ -1,5 +1,5 @@
-// Decodes the lines the cache runs: numeric C: and J: lines and lines that
-// hold only a label.
+// Decodes the lines the cache runs: C: and J: lines of numbers and plain
+// texts, and lines that hold only a label.
 #include <cstring>
 
 #include "core/compiled_line.h"
@@ -39,6 +39,15 @@ class Decoder {
         return true;
     }
     int max_depth() const { return max_depth_; }
+    // The value of a text assignment; `code` gets only the cells it takes.
+    bool expression_of_text(Code& code) {
+        pushes_ = 0;
+        depth_ = 0;
+        max_depth_ = 0;
+        if (!text_sum()) return false;
+        code.pushes = uint8_t(pushes_);
+        return true;
+    }
 
     // A variable the cache may name: an in-text reference or a one-letter
     // name (longer names are replaced by references on their first run).
@@ -70,7 +79,108 @@ class Decoder {
         return true;
     }
 
+    // A string variable already replaced by a reference, or the answer %b.
+    bool text_variable(uint8_t* index) {
+        int found;
+        if (*p_ == '%' && lower(p_[1]) == 'b') {
+            p_ += 2;
+            found = 0;
+        } else if (*p_ == 0xFA) {
+            found = p_[1] - 32;
+            p_ += 2;
+            while (*p_ == 0xFB) ++p_;
+            if (found < 2 || found >= in_.variable_next) return false;
+        } else {
+            return false;
+        }
+        if (in_.variable(found).var_kind != kString) return false;
+        *index = uint8_t(found);
+        for (int i = 0; i < out_.text_guard_count; ++i)
+            if (out_.text_guards[i] == *index) return true;
+        if (out_.text_guard_count >= kPiecesMax) return false;
+        out_.text_guards[out_.text_guard_count++] = *index;
+        return true;
+    }
+
+    // Whether the primary here is a text: a literal or a string variable.
+    bool text_starts() {
+        skip_blanks();
+        if (*p_ == '"') return true;
+        if (*p_ == '%') return lower(p_[1]) == 'b';
+        return *p_ == 0xFA && p_[1] >= 34 && p_[1] - 32 < in_.variable_next &&
+               in_.variable(p_[1] - 32).var_kind == kString;
+    }
+
+    // One text primary, as the evaluator's primary reads it: a literal, or
+    // a string variable with an optional subscript of constant bounds.
+    bool text_piece(uint8_t* piece) {
+        skip_blanks();
+        if (out_.piece_count >= kPiecesMax) return false;
+        TextPiece t;
+        if (*p_ == '"') {
+            const uint8_t* start = ++p_;
+            while (*p_ && *p_ != '"') ++p_;
+            if (*p_ != '"') return false;  // an open quote is an error
+            t.kind = PieceKind::literal;
+            t.literal_at = uint8_t(start - line_start_);
+            t.literal_length = uint8_t(p_ - start);
+            ++p_;
+        } else {
+            if (!text_variable(&t.variable)) return false;
+            t.kind = PieceKind::variable;
+            const uint8_t* before = p_;
+            skip_blanks();
+            if (*p_ == '(') {
+                ++p_;
+                if (!subscript_bound(&t.start)) return false;
+                t.start = int16_t(t.start - 1);
+                t.count = 1;
+                if (*p_ == ',') {
+                    ++p_;
+                    if (!subscript_bound(&t.count)) return false;
+                }
+                if (*p_ != ')') return false;
+                ++p_;
+                t.kind = PieceKind::substring;
+            } else {
+                p_ = before;
+            }
+        }
+        push(false);
+        skip_blanks();
+        *piece = out_.piece_count;
+        out_.pieces[out_.piece_count++] = t;
+        return true;
+    }
+
+    // Text "!!" text ...: the value of a text assignment.
+    bool text_sum() {
+        uint8_t piece;
+        if (!text_starts() || !text_piece(&piece)) return false;
+        for (;;) {
+            skip_blanks();
+            if (!(*p_ == '!' && p_[1] == '!')) return true;
+            p_ += 2;
+            if (!text_starts() || !text_piece(&piece)) return false;
+            depth_ -= 2;
+            push(false);
+        }
+    }
+
+    void set_line_start(const uint8_t* start) { line_start_ = start; }
+
   private:
+    // A bound of a substring: a number alone, as evaluate reads it.
+    bool subscript_bound(int16_t* bound) {
+        skip_blanks();
+        if (!is_digit(*p_) && *p_ != '.') return false;
+        *bound = to_int(scan_number(p_));
+        push(true);
+        --depth_;
+        skip_blanks();
+        return true;
+    }
+
     bool emit(Op op, uint8_t variable = 0, float value = 0) {
         if (out_.code_count >= kCodeMax) return false;
         out_.code[out_.code_count++] = Instruction{op, Right::stack, variable, 0, value};
@@ -149,8 +259,61 @@ class Decoder {
             if (!product() || !binary(op == '+' ? Op::add : Op::sub)) return false;
         }
     }
+    // Text relation text: the left operand alone decides that the
+    // comparison is of texts; the right must be a text too, and neither
+    // may go on into arithmetic or a concatenation.
+    bool text_comparison() {
+        uint8_t left, right;
+        if (!text_piece(&left)) return false;
+        Op op;
+        if (!relation(&op)) return false;
+        if (!text_starts() || !text_piece(&right)) return false;
+        skip_blanks();
+        const uint8_t c = *p_;
+        if (c == '*' || c == '/' || c == '%' || c == '+' || c == '-' || (c == '!' && p_[1] == '!'))
+            return false;
+        depth_ -= 2;
+        push(true);
+        if (out_.code_count >= kCodeMax) return false;
+        Instruction& ins = out_.code[out_.code_count++];
+        ins = Instruction{};
+        ins.op = Op(int(Op::text_eq) + (int(op) - int(Op::eq)));
+        ins.variable = left;
+        ins.cell = right;
+        return true;
+    }
+
+    // A relation operator; false (nothing read) when there is none.
+    bool relation(Op* op) {
+        skip_blanks();
+        if (*p_ == '=') {
+            *op = Op::eq, p_ += 1;
+        } else if (*p_ == '<') {
+            if (p_[1] == '>') {
+                *op = Op::ne, p_ += 2;
+            } else if (p_[1] == '=') {
+                *op = Op::le, p_ += 2;
+            } else {
+                *op = Op::lt, p_ += 1;
+            }
+        } else if (*p_ == '>') {
+            if (p_[1] == '=') {
+                *op = Op::ge, p_ += 2;
+            } else {
+                *op = Op::gt, p_ += 1;
+            }
+        } else {
+            return false;
+        }
+        return true;
+    }
+
     bool comparison() {
-        if (!sum()) return false;
+        if (text_starts()) {
+            if (!text_comparison()) return false;
+        } else if (!sum()) {
+            return false;
+        }
         for (;;) {
             skip_blanks();
             Op op;
@@ -190,6 +353,7 @@ class Decoder {
     Interpreter& in_;
     CompiledLine& out_;
     const uint8_t* p_;
+    const uint8_t* line_start_ = nullptr;
     int pushes_ = 0, depth_ = 0, max_depth_ = 0;
 };
 
@@ -197,6 +361,7 @@ class Decoder {
 
 bool decode(Interpreter& in, CompiledLine& line, const uint8_t* text) {
     Decoder d(in, line, text);
+    d.set_line_start(text);
     d.skip_blanks();
     const uint8_t* p = d.position();
     if (*p == '*') {
@@ -242,9 +407,32 @@ bool decode(Interpreter& in, CompiledLine& line, const uint8_t* text) {
     d.skip_blanks();
     if (op == 'j') {
         p = d.position();
-        if (*p != 0xFD) return false;
-        line.label_slot = uint8_t(p[1] - 32);
+        if (*p == '*' && p[1] > ' ') ++p;  // "*name" names the label as "name" does
         line.kind = Kind::jump;
+        if (*p == 0xFD) {
+            line.label_slot = uint8_t(p[1] - 32);
+            return true;
+        }
+        if (!is_letter(*p) && !is_digit(*p)) return false;
+        line.jump_by_name = true;
+        line.label_name_position = uint8_t(p - text);
+        for (int n = 0; n < 8 && (is_letter(*p) || is_digit(*p)); ++n) line.label_name[n] = lower(*p++);
+        return true;
+    }
+    if (d.text_starts()) {
+        // A text assignment: one, alone on its line and unconditional, so
+        // that its value can be made before the line runs.
+        if (line.has_condition || !d.text_variable(&line.text_target)) return false;
+        d.skip_blanks();
+        if (*d.position() != '=') return false;
+        d.set_position(d.position() + 1);
+        Code value;
+        if (!d.expression_of_text(value) || d.max_depth() + 1 > kOperandStackMax) return false;
+        line.most_pushes = value.pushes;
+        d.skip_blanks();
+        if (*d.position() != 0) return false;
+        line.assigns_text = true;
+        line.kind = Kind::compute;
         return true;
     }
     for (;;) {

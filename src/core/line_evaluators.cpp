@@ -2,6 +2,7 @@
 // doubles and rounds each result to a float; for +, -, * and / that gives
 // exactly the float operation's correctly rounded result (a double holds
 // more than twice a float's digits), so these evaluators work in floats.
+// Texts are compared where they lie, as pop_string would find them.
 #include "core/compiled_line.h"
 #include "values/values.h"
 
@@ -35,11 +36,41 @@ inline float apply(Interpreter& in, Op op, float left, float right) {
     }
 }
 
+// Text relation text as the evaluator's compare finds it: the shorter text
+// reads as padded with blanks.
+float compare_texts(Interpreter& in, const CompiledLine& line, const Instruction& ins) {
+    const PieceBytes a = piece_bytes(in, line, line.pieces[ins.variable]);
+    const PieceBytes b = piece_bytes(in, line, line.pieces[ins.cell]);
+    int difference = 0;
+    for (int i = 0; i < a.length || i < b.length; ++i) {
+        const int ca = i < a.length ? a.bytes[i] : ' ';
+        const int cb = i < b.length ? b.bytes[i] : ' ';
+        if (ca != cb) {
+            difference = ca - cb;
+            break;
+        }
+    }
+    switch (ins.op) {
+        case Op::text_eq:
+            return difference == 0;
+        case Op::text_lt:
+            return difference < 0;
+        case Op::text_gt:
+            return difference > 0;
+        case Op::text_ne:
+            return difference != 0;
+        case Op::text_le:
+            return difference <= 0;
+        default:
+            return difference >= 0;
+    }
+}
+
 inline float right_operand(Interpreter& in, const Instruction& ins) {
     return ins.right == Right::constant ? ins.value : in.number_at(ins.cell);
 }
 
-float run_stack(Interpreter& in, const Instruction* ins, int count) {
+float run_stack(Interpreter& in, const CompiledLine& line, const Instruction* ins, int count) {
     float stack[kOperandStackMax + 2];
     float* top = stack;  // one past the last value
     for (const Instruction* end = ins + count; ins != end; ++ins) {
@@ -52,6 +83,14 @@ float run_stack(Interpreter& in, const Instruction* ins, int count) {
                 case Op::variable: *top++ = in.number_at(ins->cell); continue;
                 case Op::neg: top[-1] = 0.0f - top[-1]; continue;
                 case Op::not_: top[-1] = top[-1] == 0.0f ? 1.0f : 0.0f; continue;
+                case Op::text_eq:
+                case Op::text_lt:
+                case Op::text_gt:
+                case Op::text_ne:
+                case Op::text_le:
+                case Op::text_ge:
+                    *top++ = compare_texts(in, line, *ins);
+                    continue;
                 default: right = *--top; break;
             }
         }
@@ -60,13 +99,15 @@ float run_stack(Interpreter& in, const Instruction* ins, int count) {
     return stack[0];
 }
 
-float run_constant(Interpreter&, const Instruction* ins, int) { return ins->value; }
-float run_variable(Interpreter& in, const Instruction* ins, int) { return in.number_at(ins->cell); }
+float run_constant(Interpreter&, const CompiledLine&, const Instruction* ins, int) { return ins->value; }
+float run_variable(Interpreter& in, const CompiledLine&, const Instruction* ins, int) {
+    return in.number_at(ins->cell);
+}
 
 // The common loop shapes (n+1, i<100, a*b) as one call with the operator
 // fixed at compile time, so a line costs no dispatch inside the expression.
 template <Op op, bool left_constant, bool right_constant>
-float run_binary(Interpreter& in, const Instruction* ins, int) {
+float run_binary(Interpreter& in, const CompiledLine&, const Instruction* ins, int) {
     float left = left_constant ? ins[0].value : in.number_at(ins[0].cell);
     float right = right_constant ? ins[1].value : in.number_at(ins[1].cell);
     return apply(in, op, left, right);
@@ -79,6 +120,20 @@ Evaluator binary_for(bool left_constant, bool right_constant) {
 }
 
 }  // namespace
+
+PieceBytes piece_bytes(Interpreter& in, const CompiledLine& line, const TextPiece& piece) {
+    if (piece.kind == PieceKind::literal) return {line.text + piece.literal_at, piece.literal_length};
+    const VariableEntry& v = in.variable(piece.variable);
+    const uint8_t* text = in.at(v.var_text);
+    const int length = string_variable_length(in, v);
+    if (piece.kind == PieceKind::variable) return {text, length};
+    // The bounds as parse_subscript clamps them.
+    int start = piece.start, count = piece.count < 0 ? 0 : piece.count;
+    if (start < 0) start = 0;
+    if (start > v.var_capacity) start = v.var_capacity;
+    if (start + count > length) count = length - start < 0 ? 0 : length - start;
+    return {text + start, count};
+}
 
 Evaluator choose_evaluator(const Instruction* ins, int count) {
     bool load = count >= 1 && (ins->op == Op::constant || ins->op == Op::variable);

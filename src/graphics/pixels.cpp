@@ -1,5 +1,7 @@
 #include "graphics/pixels.h"
 
+#include <algorithm>
+
 namespace lectern {
 
 namespace {
@@ -33,6 +35,26 @@ void write_pixels(Interpreter& in, int16_t x, int16_t y, uint8_t colour, int16_t
 uint8_t read_pixel(Interpreter& in, int16_t x, int16_t y) {
     if (x < 0 || y < 0 || x >= in.screen.screen_width || y >= in.screen.screen_height) return 0;
     return in.machine.video.read_pixel(uint16_t(x), uint16_t(y));
+}
+
+void write_row(Interpreter& in, int x_first, int x_end, int y, uint8_t colour) {
+    if (y < 0 || y >= in.screen.screen_height) return;
+    x_first = std::max(x_first, 0);
+    x_end = std::min(x_end, int(in.screen.screen_width));
+    if (in.pixel_by_pixel) {
+        for (int x = x_first; x < x_end; ++x) put_pixel(in, x, y, colour);
+        return;
+    }
+    in.machine.video.write_pixel_row(x_first, x_end, y, colour);
+}
+
+void read_row(Interpreter& in, int y, uint8_t* colours) {
+    const int width = in.screen.screen_width;
+    if (in.pixel_by_pixel || y < 0 || y >= in.screen.screen_height) {
+        for (int x = 0; x < width; ++x) colours[x] = read_pixel(in, int16_t(x), int16_t(y));
+        return;
+    }
+    in.machine.video.read_pixel_row(y, width, colours);
 }
 
 }  // namespace lectern

@@ -113,6 +113,42 @@ void plane_rows(Machine& m, uint16_t destination, uint16_t line_bytes, uint16_t 
     }
 }
 
+// Whether any of `count` bytes from segment:offset lies in the display
+// memory window, where reading it would load the latches.
+bool in_display_window(uint16_t segment, uint16_t offset, uint32_t count) {
+    constexpr uint32_t kWindowFirst = uint32_t(ega::kSegment) << 4, kWindowLast = kWindowFirst + 0xFFFF;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t at = linear(segment, uint16_t(offset + i));
+        if (at >= kWindowFirst && at <= kWindowLast) return true;
+    }
+    return false;
+}
+
+// plane_rows for a source in RAM, with the registers draw_sprite_ega sets
+// (one plane enabled, no set/reset, rotation or masking): each byte lands
+// in the plane as the source byte, or as the source byte exclusive-or the
+// old one, so it is written there directly. The last byte still takes the
+// write path, which leaves the latches and the memory's write count moved
+// as the byte-by-byte path leaves them.
+void plane_rows_direct(Machine& m, int plane, uint16_t destination, uint16_t line_bytes,
+                       uint16_t source_segment, uint16_t source, bool with_xor) {
+    uint8_t* bytes = m.video.ega().plane(plane);
+    for (int row = 0; row < kEgaRows; ++row) {
+        for (int i = 0; i < kEgaRowBytes; ++i) {
+            const uint16_t at = uint16_t(destination + i);
+            if (row == kEgaRows - 1 && i == kEgaRowBytes - 1) {
+                if (with_xor) m.memory.read8(ega::kSegment, at);
+                m.memory.write8(ega::kSegment, at, m.memory.read8(source_segment, uint16_t(source + i)));
+                return;
+            }
+            const uint8_t value = m.memory.read8(source_segment, uint16_t(source + i));
+            bytes[at] = with_xor ? uint8_t(bytes[at] ^ value) : value;
+        }
+        destination = uint16_t(destination + line_bytes);
+        source = uint16_t(source + kEgaRowBytes);
+    }
+}
+
 void reset_ega_write(Machine& m) {
     ega::sequencer(m, ega::kMapMask, 0x0F);
     ega::graphics(m, ega::kFunctionSelect, ega::kFunctionReplace);
@@ -129,10 +165,16 @@ void draw_sprite_ega(Machine& m, const SpriteDraw& s) {
     // leaves it off, and so must anything before us.
     ega::graphics(m, ega::kEnableSetReset, 0);
     m.ports.out(ega::kSequencerIndex, ega::kMapMask);
+    const bool direct =
+        !s.byte_by_byte && !in_display_window(s.source_segment, s.source_offset, 4 * kEgaPlaneBytes);
     for (int plane = 0; plane < 4; ++plane) {
         m.ports.out(ega::kSequencerData, uint8_t(1 << plane));
-        plane_rows(m, destination, line_bytes, s.source_segment,
-                   uint16_t(s.source_offset + plane * kEgaPlaneBytes), with_xor);
+        const uint16_t source = uint16_t(s.source_offset + plane * kEgaPlaneBytes);
+        if (direct) {
+            plane_rows_direct(m, plane, destination, line_bytes, s.source_segment, source, with_xor);
+        } else {
+            plane_rows(m, destination, line_bytes, s.source_segment, source, with_xor);
+        }
     }
     reset_ega_write(m);
 }

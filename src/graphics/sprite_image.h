@@ -17,6 +17,9 @@ struct SpriteDraw {
     int16_t x = 0, y = 0;                            // top-left pixel
     int video_mode = 4;
     int xor_mode = 0;  // 0 or 0x80; only the EGA looks at it
+    // Every EGA byte through the card's write path, as a program would write
+    // it (the direct plane writes are checked against this).
+    bool byte_by_byte = false;
 };
 
 void draw_sprite(Machine& machine, const SpriteDraw& sprite);

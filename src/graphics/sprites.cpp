@@ -39,6 +39,7 @@ void draw_current(Interpreter& in, int x, int y) {
     sprite.y = int16_t(y);
     sprite.video_mode = in.screen.video_mode;
     sprite.xor_mode = in.screen.xor_mode;
+    sprite.byte_by_byte = in.pixel_by_pixel;
     draw_sprite(in.machine, sprite);
 }
 

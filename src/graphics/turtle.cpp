@@ -76,11 +76,8 @@ void box(Interpreter& in, int width, int height) {
     const int left = g.pen_x, top = g.pen_y;
     const int first_x = std::max(left, 0), end_x = std::min(left + width, int(in.screen.screen_width));
     const int first_y = std::max(top, 0), end_y = std::min(top + height, int(in.screen.screen_height));
-    for (int x = first_x; x < end_x; ++x) {
-        for (int y = first_y; y < end_y; ++y) {
-            write_pixels(in, int16_t(x), int16_t(y), uint8_t(g.pen_colour), 1, xor_bit);
-        }
-    }
+    const uint8_t colour = uint8_t(uint8_t(g.pen_colour) | xor_bit);
+    for (int y = first_y; y < end_y; ++y) write_row(in, first_x, end_x, y, colour);
     if (width > 0) g.pen_x = int16_t(left + width);
     g.pen_y = int16_t(top + height);
 }

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/bit_rows.h"
+
 namespace lectern::cga {
 
 namespace {
@@ -44,6 +46,12 @@ void write_pixel(uint8_t* memory, int bits_per_pixel, int x, int y, uint8_t colo
     } else {
         byte = uint8_t((byte & ~(at.mask << at.shift)) | bits);
     }
+}
+
+void write_row(uint8_t* memory, int bits_per_pixel, int x_first, int x_end, int y, uint8_t colour) {
+    const uint8_t pattern = bits_per_pixel == 2 ? uint8_t((colour & 3) * 0x55) : uint8_t((colour & 1) * 0xFF);
+    write_bit_run(memory + line_offset(y), x_first * bits_per_pixel, x_end * bits_per_pixel, pattern,
+                  (colour & 0x80) != 0);
 }
 
 void draw_char(uint8_t* memory, int bits_per_pixel, int column, int row, const uint8_t* pattern,

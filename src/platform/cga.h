@@ -28,6 +28,9 @@ inline int columns(int bits_per_pixel) { return bits_per_pixel == 2 ? 40 : 80; }
 uint8_t read_pixel(const uint8_t* memory, int bits_per_pixel, int x, int y);
 // Colour bit 7 set: exclusive-or with the pixel; else replace it.
 void write_pixel(uint8_t* memory, int bits_per_pixel, int x, int y, uint8_t colour);
+// write_pixel at every x of [x_first, x_end) on line y, the whole run on
+// the screen.
+void write_row(uint8_t* memory, int bits_per_pixel, int x_first, int x_end, int y, uint8_t colour);
 
 // One 8 x 8 character at cell (column, row) as the PC BIOS draws it: at
 // 2 bits per pixel each set pattern bit takes the low 2 bits of `colour` and

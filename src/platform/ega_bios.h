@@ -20,6 +20,11 @@ struct Layout {
 // Coordinates must lie on the screen. Colour bit 7 set: exclusive-or.
 uint8_t read_pixel(const Ega& ega, const Layout& layout, int x, int y);
 void write_pixel(Ega& ega, const Layout& layout, int x, int y, uint8_t colour);
+// write_pixel at every x of [x_first, x_end) on line y, the whole run on
+// the screen; read_pixel for x of [0, count) into `colours`, count at most
+// the width.
+void write_row(Ega& ega, const Layout& layout, int x_first, int x_end, int y, uint8_t colour);
+void read_row(const Ega& ega, const Layout& layout, int y, int count, uint8_t* colours);
 
 // One character at cell (column, row): pattern pixels take the colour (low
 // 4 bits), the others colour 0; with colour bit 7 the pattern pixels flip

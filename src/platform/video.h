@@ -68,6 +68,10 @@ class VideoAdapter {
     // off the screen and text modes write nothing and read 0.
     void write_pixel(uint16_t x, uint16_t y, uint8_t colour);
     uint8_t read_pixel(uint16_t x, uint16_t y) const;
+    // write_pixel at every x of [x_first, x_end) on line y, and read_pixel
+    // for x of [0, count) into `colours`, each in one pass over the line.
+    void write_pixel_row(int x_first, int x_end, int y, uint8_t colour);
+    void read_pixel_row(int y, int count, uint8_t* colours) const;
 
     // --- state ---
     uint8_t mode() const;

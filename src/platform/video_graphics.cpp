@@ -71,6 +71,32 @@ uint8_t VideoAdapter::read_pixel(uint16_t x, uint16_t y) const {
     return 0;
 }
 
+void VideoAdapter::write_pixel_row(int x_first, int x_end, int y, uint8_t colour) {
+    if (is_text_mode() || y < 0 || y >= height_pixels()) return;
+    x_first = std::max(x_first, 0);
+    x_end = std::min(x_end, width_pixels());
+    if (x_first >= x_end) return;
+    if (const int bits = cga_bits_per_pixel()) {
+        cga::write_row(cga_memory(), bits, x_first, x_end, y, colour);
+    } else if (is_ega_mode()) {
+        ega_bios::write_row(ega_, ega_layout(0), x_first, x_end, y, colour);
+    }
+}
+
+void VideoAdapter::read_pixel_row(int y, int count, uint8_t* colours) const {
+    int x = 0;
+    if (!is_text_mode() && y >= 0 && y < height_pixels()) {
+        const int on_screen = std::min(count, width_pixels());
+        if (const int bits = cga_bits_per_pixel()) {
+            for (; x < on_screen; ++x) colours[x] = cga::read_pixel(cga_memory(), bits, x, y);
+        } else if (is_ega_mode()) {
+            ega_bios::read_row(ega_, ega_layout(0), y, on_screen, colours);
+            x = on_screen;
+        }
+    }
+    for (; x < count; ++x) colours[x] = 0;
+}
+
 bool VideoAdapter::graphics_cursor(uint8_t page, int* column, int* row, ega_bios::Layout* layout) const {
     if (cga_bits_per_pixel() != 0) {
         // The CGA has a single graphics page; its BIOS draws at the first

@@ -13,7 +13,8 @@ constexpr int kAnswerSize = 256;
 
 struct Answer {
     explicit Answer(const uint8_t* answer) : text(answer) {
-        while (length < kAnswerSize && text[length] != 0) ++length;
+        const void* end = std::memchr(answer, 0, kAnswerSize);
+        length = end ? int(static_cast<const uint8_t*>(end) - answer) : kAnswerSize;
     }
     // Every position past the end reads as NUL, also where an assignment
     // to %b of a shorter answer left the bytes of a longer one behind.
@@ -67,6 +68,29 @@ TermResult compare_term(const uint8_t* term, const Answer& answer, int position,
     return r;
 }
 
+// The length of a term whose characters all match only themselves, or -1
+// when it holds a wildcard ("*" or "%").
+int literal_length(const uint8_t* term) {
+    int n = 0;
+    for (; !ends_term(term[n]); ++n)
+        if (term[n] == '*' || term[n] == '%') return -1;
+    return n;
+}
+
+// Where compare_term, tried at `position` and on, first accepts a literal
+// term of `n` (> 0) characters with no mismatch allowed: the first place
+// that holds it whole, or -1.
+int find_literal(const uint8_t* term, int n, const Answer& answer, int position) {
+    const uint8_t* text = answer.text;
+    for (int last = answer.length - n; position <= last; ++position) {
+        const void* first = std::memchr(text + position, term[0], size_t(last - position + 1));
+        if (first == nullptr) return -1;
+        position = int(static_cast<const uint8_t*>(first) - text);
+        if (std::memcmp(text + position + 1, term + 1, size_t(n - 1)) == 0) return position;
+    }
+    return -1;
+}
+
 void set_no_match(Interpreter& in, bool invert) {
     in.skip_to_match = in.head.j_flag;
     in.match_flag = false;
@@ -113,10 +137,22 @@ void match_statement(Interpreter& in) {
         int position = 0;
         bool matched = false;
         while (answer.at(position) != 0) {
-            TermResult r = compare_term(term, answer, position, tolerance, tolerant);
-            if (!r.accepted) {
-                ++position;
-                continue;
+            TermResult r;
+            const int literal = tolerant ? -1 : literal_length(term);
+            if (literal > 0) {
+                // Only a place that holds the term whole accepts it: look
+                // for that place instead of trying every position.
+                position = find_literal(term, literal, answer, position);
+                if (position < 0) break;
+                r.accepted = true;
+                r.end = position + literal;
+                r.stop = term + literal;
+            } else {
+                r = compare_term(term, answer, position, tolerance, tolerant);
+                if (!r.accepted) {
+                    ++position;
+                    continue;
+                }
             }
             if (position + 1 < low) low = position + 1;
             if (r.end > high) high = r.end;
