@@ -44,6 +44,9 @@ target_link_options(lectern PRIVATE ${LECTERN_WEB_LINK_FLAGS}
   -sMODULARIZE=1 -sEXPORT_NAME=createLectern -sENVIRONMENT=web
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+  # Lines run from the cache never wait (Machine::hold_pumps): left out of
+  # Asyncify's instrumentation, they run at full speed.
+  "-sASYNCIFY_REMOVE=['*run_compiled_lines*']"
   "-sEXPORTED_RUNTIME_METHODS=['FS','ENV','callMain','UTF8ToString','stringToUTF8','lengthBytesUTF8']"
   "-sEXPORTED_FUNCTIONS=['_main','_lectern_key','_lectern_text','_lectern_screen_text','_malloc','_free']")
 

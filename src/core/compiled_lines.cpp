@@ -191,12 +191,22 @@ void settle(Interpreter& in, const CompiledLine& line, uint16_t next_line) {
     in.next_line = next_line;
 }
 
+// The host's pump is held back while lines run from the cache (see
+// Machine::hold_pumps).
+struct PumpsHeld {
+    explicit PumpsHeld(Machine& machine) : machine(machine) { machine.hold_pumps(true); }
+    ~PumpsHeld() { machine.hold_pumps(false); }
+    Machine& machine;
+};
+
 }  // namespace
 
 // The state that only the last line's run shows (the current line, the
 // LineBuffer, the temporaries) is written once, when the run leaves the
 // cache, or before anything that looks at it (the trace, the budget's end).
-void run_compiled_lines(Interpreter& in) {
+// Never inlined: the browser build leaves this function out of the
+// machinery that lets a wait hand the page its turn (it never waits).
+[[gnu::noinline]] void run_compiled_lines(Interpreter& in) {
     if (!in.compiled) return;
     // Only the ordinary path starts searches and skips, so one look suffices.
     if (in.search_mode != SearchMode::none || in.skip_to_problem || in.skip_to_match) return;
@@ -207,6 +217,7 @@ void run_compiled_lines(Interpreter& in) {
     uint16_t offset = in.next_line;
     if (offset >= state.length) return;
     CompiledLine* line = in.compiled->slot(state.segment, offset);
+    const PumpsHeld held(in.machine);
     const CompiledLine* last = nullptr;
     bool statement_ran = false;  // other than a bare label line
     bool evaluated = false;      // past the modifiers: the temporaries are reset
@@ -247,6 +258,10 @@ void run_compiled_lines(Interpreter& in) {
                     line->jump_line = in.compiled->slot(state.segment, next);
                 }
                 following = line->jump_line;
+                if (in.machine.pump_owed()) [[unlikely]] {
+                    offset = next;  // the statement loop gives the pump
+                    break;
+                }
             } else if (line->assigns_text) {
                 assign_text(in, *line, value);
             } else {

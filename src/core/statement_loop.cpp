@@ -191,9 +191,20 @@ void keep_pace(Interpreter& in) {
     }
 }
 
+#ifdef __EMSCRIPTEN__
+// Called through a pointer the optimiser cannot see through, so that the
+// browser build keeps the cached run a function of its own (whose name the
+// build leaves out of Asyncify's instrumentation) instead of folding it in.
+void (*volatile const run_cached_lines)(Interpreter&) = run_compiled_lines;
+#else
+constexpr auto run_cached_lines = run_compiled_lines;
+#endif
+
 void statement_loop(Interpreter& in) {
     for (;;) {
-        run_compiled_lines(in);
+        run_cached_lines(in);
+        if (in.machine.pump_owed()) [[unlikely]]
+            in.machine.give_owed_pump();
         count_statement(in);
         ++in.ordinary_turns;
         in.reported_line = -1;

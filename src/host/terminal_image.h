@@ -44,8 +44,8 @@ class TerminalImage {
   private:
     struct Chafa;
     TerminalGraphics kind_;
-    bool true_colour_;
-    Chafa* chafa_;
+    [[maybe_unused]] bool true_colour_;  // unused where chafa cannot be had
+    [[maybe_unused]] Chafa* chafa_;
 };
 
 }  // namespace lectern

@@ -74,7 +74,6 @@ void Machine::notice_host() {
 
 void Machine::poll_host() {
     if (host == nullptr || !host->wants_pump()) return;
-    if (++polls_ < poll_stride_) return;
     polls_ = 0;
     const uint64_t now = clock.now_ms();
     if (now == last_pump_ms_) {
@@ -83,7 +82,16 @@ void Machine::poll_host() {
     }
     if (poll_stride_ > 1) poll_stride_ /= 2;
     last_pump_ms_ = now;
+    if (pumps_held_) {
+        pump_owed_ = true;
+        return;
+    }
     host->pump(*this);
+}
+
+void Machine::give_owed_pump() {
+    pump_owed_ = false;
+    if (host != nullptr && host->wants_pump()) host->pump(*this);
 }
 
 bool Machine::key_at_head_ready() {

@@ -73,10 +73,18 @@ class Machine {
     // an empty buffer it is two loads and a compare.
     bool dos_key_ready() {
         if (host != pump_host_) notice_host();
-        if (pump_wanted_) poll_host();
+        if (pump_wanted_ && ++polls_ >= poll_stride_) poll_host();
         if (keyboard.empty()) return false;
         return key_at_head_ready();
     }
+    // The line cache runs with the host's pump held back: a pump that falls
+    // due meanwhile is owed, the cached run leaves at its next jump, and the
+    // statement loop gives the pump (give_owed_pump). So nothing inside a
+    // cached run hands the host a turn: in the browser such a turn unwinds
+    // and rewinds the whole stack, and the cached run need not be built to.
+    void hold_pumps(bool held) { pumps_held_ = held; }
+    bool pump_owed() const { return pump_owed_; }
+    void give_owed_pump();
     // Wait until a key is waiting or the clock reaches deadline_ms. Returns
     // true when a key is waiting.
     bool wait_key_until(std::optional<uint64_t> deadline_ms);
@@ -115,6 +123,8 @@ class Machine {
     bool key_at_head_ready();
     Host* pump_host_ = nullptr;  // the host pump_wanted_ was read from
     bool pump_wanted_ = false;
+    bool pumps_held_ = false;
+    bool pump_owed_ = false;
     uint32_t data_segment_size_ = 0;
     uint32_t polls_ = 0;
     // Polls between looks at the clock: grows while the polls come faster

@@ -172,6 +172,20 @@ test('quiz answered with real key presses', async ({ browser, base }) => {
   assert.match(await page.$eval('#status', (e) => e.textContent), /ended/);
 });
 
+test('a loop run from the line cache keeps the page alive: Ctrl-C reaches it', async ({ browser, base }) => {
+  publish('spin', { 'SPIN.PIX': path.join(HERE, 'lessons', 'SPIN.pil') });
+  const page = await browser.newPage();
+  await page.goto(base + 'spin/');
+  await waitForText(page, 'Counting until Ctrl-C');
+  await settle();
+  assert.deepStrictEqual(await status(page), { running: true, exitCode: null });
+  await page.keyboard.down('Control');
+  await page.keyboard.press('c');
+  await page.keyboard.up('Control');
+  // The loop never ends by itself: only the break request can end it.
+  await waitForEnd(page);
+});
+
 test('a tap brings up the keyboard of a phone, whose text reaches the lesson', async ({ browser, base }) => {
   publish('phone', { 'QUIZ.PIX': path.join(HERE, 'lessons', 'QUIZ.pil') });
   const page = await browser.newPage();
