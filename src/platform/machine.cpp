@@ -49,9 +49,11 @@ Machine::Machine(const MachineConfig& config)
     memory.write8(kRomSegment, kModelByteOffset, kMachineModel);
     install_rom_font(memory);
     video.claim_ports(ports);
-    // Vector 0x1F (the table of high character patterns) starts out null.
-    memory.write16(0, 0x1F * 4, 0);
-    memory.write16(0, 0x1F * 4 + 2, 0);
+    // Vector 0x1F (the table of codes 128-255 in the CGA graphics modes)
+    // starts at the card's own patterns, as an EGA-class BIOS leaves it, so
+    // those codes draw as themselves until a program installs its table.
+    memory.write16(0, 0x1F * 4, kRomHighFontOffset);
+    memory.write16(0, 0x1F * 4 + 2, kRomFontSegment);
     read_ticks();
 }
 
