@@ -54,15 +54,29 @@ Machine::Machine(const MachineConfig& config)
     // those codes draw as themselves until a program installs its table.
     memory.write16(0, 0x1F * 4, kRomHighFontOffset);
     memory.write16(0, 0x1F * 4 + 2, kRomFontSegment);
-    read_ticks();
+    // No timer interrupt writes the tick count: it is brought up to date
+    // when it is read, which costs nothing while nobody looks.
+    memory.set_read_watch(ReadWatch{linear(bda::kSegment, bda::kTickCount),
+                                    bda::kMidnight + 1 - bda::kTickCount, [this] { update_tick_count(); }});
+    update_tick_count();
 }
 
-uint32_t Machine::read_ticks() {
-    const uint32_t ticks = clock.ticks();
-    memory.write16(bda::kSegment, bda::kTickCount, uint16_t(ticks));
-    memory.write16(bda::kSegment, bda::kTickCount + 2, uint16_t(ticks >> 16));
+// Written past the memory interface, as the timer interrupt's writes would
+// be: the bytes are no program text, so cached decodings stay valid.
+uint32_t Machine::update_tick_count() {
+    const uint64_t unwrapped = clock.start_ticks() + clock.ticks_since_start();
+    const uint32_t ticks = uint32_t(unwrapped % kTicksPerDay);
+    uint8_t* area = memory.at(bda::kSegment);
+    for (int i = 0; i < 4; ++i) area[bda::kTickCount + i] = uint8_t(ticks >> (8 * i));
+    const uint64_t days = unwrapped / kTicksPerDay;
+    if (days > days_written_) {
+        days_written_ = days;
+        area[bda::kMidnight] = 1;
+    }
     return ticks;
 }
+
+uint32_t Machine::read_ticks() { return update_tick_count(); }
 
 uint16_t Machine::bios_read_key() {
     while (keyboard.empty()) host->wait(*this, std::nullopt);
