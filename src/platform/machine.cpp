@@ -36,11 +36,13 @@ Machine::Machine(const MachineConfig& config)
       dos(memory, kArenaStart, std::max(conventional_end(config.memory_kb), kArenaStart)),
       speaker(clock) {
     speaker.claim_ports(ports);
+    serial.claim_ports(ports);
     const uint32_t memory_end = uint32_t(conventional_end(config.memory_kb)) * 16;
     const uint32_t data_start = uint32_t(kDataSegment) * 16;
     data_segment_size_ =
         memory_end > data_start ? std::min<uint32_t>(memory_end - data_start, kDataSegmentBytes + 1u) : 0;
 
+    memory.write16(bda::kSegment, bda::kSerialPorts, kSerialBasePort);
     memory.write16(bda::kSegment, bda::kEquipment, kEquipmentWord);
     memory.write16(bda::kSegment, bda::kMemoryKb, uint16_t(std::min(config.memory_kb, 640u)));
     memory.write8(bda::kSegment, bda::kKeyboardFlags, 0);

@@ -22,6 +22,7 @@
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
+#include "platform/serial_port.h"
 #include "platform/speaker.h"
 #include "platform/video.h"
 
@@ -51,6 +52,7 @@ class Machine {
     Ports ports;
     Dos dos;
     Speaker speaker;
+    SerialPort serial;
     Host* host = nullptr;
     // Runs machine code (V:); declared after the devices it reaches.
     Cpu cpu{*this};
