@@ -180,6 +180,10 @@ void VideoAdapter::scroll(bool up, uint8_t lines, uint8_t fill, uint8_t top, uin
         scroll_graphics(up, lines, fill, top, left, b, r);
         return;
     }
+    // The displayed page number lives in the BIOS data area, where a program
+    // may have written one the mode does not have: its cells would lie
+    // outside display memory.
+    if (display_page() >= page_count()) return;
     const int height = b - top + 1;
     const int width = r - left + 1;
     const int shift = (lines == 0 || lines >= height) ? height : lines;
