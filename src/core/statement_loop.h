@@ -20,5 +20,9 @@ Modifier apply_modifier(Interpreter& in, uint8_t letter);
 inline void count_statement(Interpreter& in) {
     if (in.max_statements && ++in.statements_run > in.max_statements) statement_budget_used_up(in);
 }
+// Each turn of a repeat within one statement (T:S, G: and S: "*n(...)")
+// counts as a statement, so that the budget reaches work that one
+// statement repeats tens of thousands of times.
+inline void count_repeat_turn(Interpreter& in) { count_statement(in); }
 
 }  // namespace lectern

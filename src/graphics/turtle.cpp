@@ -191,7 +191,10 @@ bool run_command(Interpreter& in, uint8_t command, Repeat& repeat) {
         }
         case ')':
             repeat.count = int16_t(repeat.count - 1);
-            if (repeat.count > 0 && repeat.restart != nullptr) in.scan = repeat.restart;
+            if (repeat.count > 0 && repeat.restart != nullptr) {
+                count_repeat_turn(in);
+                in.scan = repeat.restart;
+            }
             return true;
         default:
             break;
