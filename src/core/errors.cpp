@@ -25,6 +25,7 @@ void report_error(Interpreter& in, ErrorCode code) {
     if (in.quiet_errors) return;
     if (in.reported_line == int32_t(in.current_line)) return;
     in.reported_line = in.current_line;
+    ReportOutput output(in);
     const char* text = error_text(code);
     int length = 17;
     while (length > 0 && text[length - 1] == ' ') --length;

@@ -287,6 +287,7 @@ void label_not_found(Interpreter& in) {
     in.search_mode = SearchMode::none;
     const char* label = reinterpret_cast<const char*>(in.search_label);
     if (in.trace) trace_note(in, std::string("This label is not found: ") + label);
+    ReportOutput output(in);
     put_char(in, 13);
     put_string(in, "This label is not found: ");
     put_string(in, label);

@@ -26,5 +26,9 @@ inline void count_statement(Interpreter& in) {
     if (in.max_statements && in.statements_run > in.max_statements) statement_budget_used_up(in);
     if (in.statements_per_second) keep_pace(in);
 }
+// Each turn of a repeat within one statement (T:S, G: and S: "*n(...)")
+// counts as a statement, so that the budget reaches work that one
+// statement repeats tens of thousands of times.
+inline void count_repeat_turn(Interpreter& in) { count_statement(in); }
 
 }  // namespace lectern

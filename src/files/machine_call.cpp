@@ -1,14 +1,35 @@
 #include "files/machine_call.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/errors.h"
+#include "core/statement_loop.h"
 #include "screen/output.h"
 #include "values/values.h"
 
 namespace lectern {
 
 namespace {
+
+// Instructions of a routine that count as one statement against the budget,
+// so that the budget also ends a run whose routine loops for its whole
+// instruction allowance (some seconds of emulation).
+constexpr uint64_t kInstructionsPerStatement = 256;
+
+// The routine may run no further than the statements left in the budget
+// allow, and what it ran counts against them.
+FarCallResult call_within_budget(Interpreter& in, uint16_t paragraph) {
+    uint64_t allowance = Cpu::kInstructionBudget;
+    if (in.max_statements != 0) {
+        const uint64_t left =
+            in.max_statements > in.statements_run ? in.max_statements - in.statements_run : 0;
+        allowance = std::min(allowance, (left + 1) * kInstructionsPerStatement);
+    }
+    const FarCallResult result = in.machine.cpu.far_call(paragraph, allowance);
+    for (uint64_t n = result.instructions / kInstructionsPerStatement; n > 0; --n) count_statement(in);
+    return result;
+}
 
 // The one line shown when a routine did not come back by its far return.
 void show_stop(Interpreter& in, const FarCallResult& result) {
@@ -54,7 +75,7 @@ void machine_call_statement(Interpreter& in) {
         return;
     }
     const uint16_t paragraph = uint16_t(kDataSegment + v->var_text / 16);
-    show_stop(in, in.machine.cpu.far_call(paragraph));
+    show_stop(in, call_within_budget(in, paragraph));
 }
 
 }  // namespace lectern

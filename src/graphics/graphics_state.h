@@ -23,6 +23,9 @@ struct GraphicsState {
     int16_t pen_colour = 3;
     int16_t pen_size = 1;  // 0 pen up, 1 pixel, 2 a 2x2 block, else 3x3
     int16_t x_steps = 1, y_steps = 1;
+    // Pen steps taken since the last statement's worth that counted against
+    // the budget (a forward move or an arc can take a billion of them).
+    uint32_t pen_steps_uncounted = 0;
 
     // Sprites: the selected number (0 none) and the SpriteBlock in use
     // (offset 0: no sprite source named yet).

@@ -4,6 +4,7 @@
 // lasts a whole number of BIOS clock ticks, waited through on the clock.
 #include "graphics/sound.h"
 
+#include "core/statement_loop.h"
 #include "values/evaluator.h"
 
 namespace lectern {
@@ -78,7 +79,10 @@ void sound_statement(Interpreter& in) {
             return_point = in.scan;
         } else if (*in.scan == ')') {
             ++in.scan;
-            if (--repeat_count > 0) in.scan = return_point;
+            if (--repeat_count > 0) {
+                count_repeat_turn(in);
+                in.scan = return_point;
+            }
         } else {
             const int16_t period = read_int_argument(in);
             if (*in.scan == ',') {

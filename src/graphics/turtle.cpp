@@ -188,7 +188,10 @@ bool run_command(Interpreter& in, uint8_t command, Repeat& repeat) {
         }
         case ')':
             repeat.count = int16_t(repeat.count - 1);
-            if (repeat.count > 0 && repeat.restart != nullptr) in.scan = repeat.restart;
+            if (repeat.count > 0 && repeat.restart != nullptr) {
+                count_repeat_turn(in);
+                in.scan = repeat.restart;
+            }
             return true;
         default:
             break;
@@ -242,13 +245,24 @@ bool run_command(Interpreter& in, uint8_t command, Repeat& repeat) {
 
 }  // namespace
 
+// Pen steps that count as one statement against the budget: more than any
+// ordinary drawing statement takes, few enough that a statement drawing
+// with step sizes of 32767 meets the budget within moments.
+constexpr uint32_t kPenStepsPerStatement = 1024;
+
 void pen_forward(Interpreter& in, int n) {
     GraphicsState& g = in.graphics;
     write_pen_block(in);
     const int dx = table_sine(g.heading);
     const int dy = -table_sine(g.heading + 90);
     int16_t last_x = g.pen_x, last_y = g.pen_y;
+    const uint32_t steps_per_unit = uint32_t(std::max({1, int(g.x_steps), int(g.y_steps)}));
     for (int unit = 0; unit < n; ++unit) {
+        g.pen_steps_uncounted += steps_per_unit;
+        while (g.pen_steps_uncounted >= kPenStepsPerStatement) {
+            g.pen_steps_uncounted -= kPenStepsPerStatement;
+            count_statement(in);
+        }
         for (int i = g.x_steps, j = g.y_steps; i > 0 || j > 0; --i, --j) {
             if (i > 0) advance_pen_x(in, dx);
             if (j > 0) advance_pen_y(in, dy);

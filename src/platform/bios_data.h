@@ -6,6 +6,7 @@
 namespace lectern::bda {
 
 constexpr uint16_t kSegment = 0x0040;
+constexpr uint16_t kSerialPorts = 0x00;     // 4 words: base ports of COM1-COM4, 0 if none
 constexpr uint16_t kEquipment = 0x10;       // word; bits 4-5 initial video mode
 constexpr uint16_t kMemoryKb = 0x13;        // word
 constexpr uint16_t kKeyboardFlags = 0x17;   // byte

@@ -183,14 +183,18 @@ FarCallResult Cpu::far_call(uint16_t segment, uint64_t budget) {
     stopped_ = false;
 
     uint64_t spent = 0;
+    auto ended = [&spent](FarCallResult result) {
+        result.instructions = spent;
+        return result;
+    };
     for (;;) {
-        if (spent >= budget) return FarCallResult{CpuStop::endless_loop, x.R_CS, x.R_IP, 0};
+        if (spent >= budget) return ended(FarCallResult{CpuStop::endless_loop, x.R_CS, x.R_IP, 0});
         const uint64_t start = x.R_TSC;
         emu_->max_instr = start + std::min(kSlice, budget - spent);
         x.mode &= ~u32(_MODE_HALTED);
         x86emu_run(emu_, X86EMU_RUN_MAX_INSTR);
         spent += std::max<uint64_t>(1, x.R_TSC - start);  // every pass costs, so the loop ends
-        if (stopped_) return stop_;
+        if (stopped_) return ended(stop_);
         if ((x.mode & _MODE_HALTED) == 0) {
             // The slice is used up.
             if (machine_.host != nullptr && machine_.host->wants_pump()) machine_.host->pump(machine_);
@@ -198,9 +202,9 @@ FarCallResult Cpu::far_call(uint16_t segment, uint64_t budget) {
         }
         // A HLT ran; IP is just past it.
         const uint16_t cs = x.R_CS, at = uint16_t(x.R_IP - 1);
-        if (cs == kServiceSegment && at == kReturnPoint) return FarCallResult{};
+        if (cs == kServiceSegment && at == kReturnPoint) return ended(FarCallResult{});
         if (cs == kServiceSegment && serve(at)) continue;
-        if ((x.R_FLG & F_IF) == 0) return FarCallResult{CpuStop::halted, cs, at, 0};
+        if ((x.R_FLG & F_IF) == 0) return ended(FarCallResult{CpuStop::halted, cs, at, 0});
         wait_for_interrupt();
         spent += kInstructionsPerTick;
     }

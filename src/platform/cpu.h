@@ -35,6 +35,9 @@ struct FarCallResult {
     // Where it stopped: the faulting or halting instruction.
     uint16_t segment = 0, offset = 0;
     uint8_t exception = 0;  // the vector, for processor_exception
+    // Instructions the call ran (a wait for an interrupt counts as a tick's
+    // worth of them).
+    uint64_t instructions = 0;
 };
 
 class Cpu {

@@ -36,11 +36,13 @@ Machine::Machine(const MachineConfig& config)
       dos(memory, kArenaStart, std::max(conventional_end(config.memory_kb), kArenaStart)),
       speaker(clock) {
     speaker.claim_ports(ports);
+    serial.claim_ports(ports);
     const uint32_t memory_end = uint32_t(conventional_end(config.memory_kb)) * 16;
     const uint32_t data_start = uint32_t(kDataSegment) * 16;
     data_segment_size_ =
         memory_end > data_start ? std::min<uint32_t>(memory_end - data_start, kDataSegmentBytes + 1u) : 0;
 
+    memory.write16(bda::kSegment, bda::kSerialPorts, kSerialBasePort);
     memory.write16(bda::kSegment, bda::kEquipment, kEquipmentWord);
     memory.write16(bda::kSegment, bda::kMemoryKb, uint16_t(std::min(config.memory_kb, 640u)));
     memory.write8(bda::kSegment, bda::kKeyboardFlags, 0);
@@ -49,18 +51,34 @@ Machine::Machine(const MachineConfig& config)
     memory.write8(kRomSegment, kModelByteOffset, kMachineModel);
     install_rom_font(memory);
     video.claim_ports(ports);
-    // Vector 0x1F (the table of high character patterns) starts out null.
-    memory.write16(0, 0x1F * 4, 0);
-    memory.write16(0, 0x1F * 4 + 2, 0);
-    read_ticks();
+    // Vector 0x1F (the table of codes 128-255 in the CGA graphics modes)
+    // starts at the card's own patterns, as an EGA-class BIOS leaves it, so
+    // those codes draw as themselves until a program installs its table.
+    memory.write16(0, 0x1F * 4, kRomHighFontOffset);
+    memory.write16(0, 0x1F * 4 + 2, kRomFontSegment);
+    // No timer interrupt writes the tick count: it is brought up to date
+    // when it is read, which costs nothing while nobody looks.
+    memory.set_read_watch(ReadWatch{linear(bda::kSegment, bda::kTickCount),
+                                    bda::kMidnight + 1 - bda::kTickCount, [this] { update_tick_count(); }});
+    update_tick_count();
 }
 
-uint32_t Machine::read_ticks() {
-    const uint32_t ticks = clock.ticks();
-    memory.write16(bda::kSegment, bda::kTickCount, uint16_t(ticks));
-    memory.write16(bda::kSegment, bda::kTickCount + 2, uint16_t(ticks >> 16));
+// Written past the memory interface, as the timer interrupt's writes would
+// be: the bytes are no program text, so cached decodings stay valid.
+uint32_t Machine::update_tick_count() {
+    const uint64_t unwrapped = clock.start_ticks() + clock.ticks_since_start();
+    const uint32_t ticks = uint32_t(unwrapped % kTicksPerDay);
+    uint8_t* area = memory.at(bda::kSegment);
+    for (int i = 0; i < 4; ++i) area[bda::kTickCount + i] = uint8_t(ticks >> (8 * i));
+    const uint64_t days = unwrapped / kTicksPerDay;
+    if (days > days_written_) {
+        days_written_ = days;
+        area[bda::kMidnight] = 1;
+    }
     return ticks;
 }
+
+uint32_t Machine::read_ticks() { return update_tick_count(); }
 
 uint16_t Machine::bios_read_key() {
     while (keyboard.empty()) host->wait(*this, std::nullopt);

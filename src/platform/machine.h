@@ -23,6 +23,7 @@
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
+#include "platform/serial_port.h"
 #include "platform/speaker.h"
 #include "platform/video.h"
 
@@ -52,6 +53,7 @@ class Machine {
     Ports ports;
     Dos dos;
     Speaker speaker;
+    SerialPort serial;
     Host* host = nullptr;
     // Runs machine code (V:); declared after the devices it reaches.
     Cpu cpu{*this};
@@ -63,7 +65,9 @@ class Machine {
     // --memory is too small to hold all of it).
     uint32_t data_segment_size() const { return data_segment_size_; }
 
-    // Interrupt 0x1A function 0: ticks since midnight; keeps 0040:006C true.
+    // Interrupt 0x1A function 0: ticks since midnight. The tick count at
+    // 0040:006C and the midnight flag at 0040:0070 are brought up to date
+    // here and before every read of them through `memory`.
     uint32_t read_ticks();
     // Interrupt 0x16 function 0: wait for a key word and take it.
     uint16_t bios_read_key();
@@ -118,6 +122,7 @@ class Machine {
     EndOfRun end_of_run = nullptr;
 
   private:
+    uint32_t update_tick_count();
     void poll_host();
     void notice_host();
     bool key_at_head_ready();
@@ -126,6 +131,9 @@ class Machine {
     bool pumps_held_ = false;
     bool pump_owed_ = false;
     uint32_t data_segment_size_ = 0;
+    // Midnights passed by the tick count written last: one more sets the
+    // midnight flag, as the timer interrupt would.
+    uint64_t days_written_ = 0;
     uint32_t polls_ = 0;
     // Polls between looks at the clock: grows while the polls come faster
     // than once per millisecond, shrinks when they come slower.

@@ -25,6 +25,15 @@ struct MemoryWindow {
     std::function<void(uint32_t, uint8_t)> write;
 };
 
+// A few bytes that a device keeps up to date only when someone looks: the
+// callback runs before any read of them through this interface (the BIOS
+// tick count, which a timer would otherwise have to write 18 times a
+// second).
+struct ReadWatch {
+    uint32_t first = 0, count = 0;  // linear range; count 0 watches nothing
+    std::function<void()> before_read;
+};
+
 class Memory {
   public:
     Memory();
@@ -45,6 +54,8 @@ class Memory {
     uint8_t read_linear(uint32_t address) const {
         address &= kMemorySize - 1;
         if (window_.read && address >= window_.first && address <= window_.last) return window_.read(address);
+        if (address - watch_.first < watch_.count) [[unlikely]]
+            watch_.before_read();
         return bytes_[address];
     }
     void write_linear(uint32_t address, uint8_t value) {
@@ -68,6 +79,7 @@ class Memory {
     uint8_t* raw() { return bytes_; }
 
     void set_window(MemoryWindow window) { window_ = std::move(window); }
+    void set_read_watch(ReadWatch watch) { watch_ = std::move(watch); }
 
     // Grows with every write made through this interface (not through at()),
     // so a reader that keeps a copy of some bytes can tell when it must look
@@ -77,6 +89,7 @@ class Memory {
   private:
     uint8_t* bytes_;
     MemoryWindow window_;
+    ReadWatch watch_;
     uint64_t generation_ = 0;
 };
 

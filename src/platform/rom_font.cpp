@@ -18,6 +18,8 @@ int card_font_height(int cell_height) { return cell_height == 14 || cell_height 
 
 void install_rom_font(Memory& memory) {
     memory.write_block(kRomFontSegment, kRomFontTableOffset, font_data::kCardFont8x8, kRomFontBytes);
+    memory.write_block(kRomFontSegment, kRomHighFontOffset, font_data::kCardFont8x8 + kRomFontBytes,
+                       kRomFontBytes);
 }
 
 }  // namespace lectern

@@ -77,8 +77,13 @@ void VideoAdapter::claim_ports(Ports& ports) {
     ports.claim(0x3DA, [this] { return read_input_status(); }, nullptr);
 }
 
-uint8_t VideoAdapter::bda8(uint16_t offset) const { return memory_.read8(bda::kSegment, offset); }
-uint16_t VideoAdapter::bda16(uint16_t offset) const { return memory_.read16(bda::kSegment, offset); }
+// The BIOS data area is plain RAM that no device decodes: read it directly,
+// since the drawing paths ask for the mode and page at every pixel.
+uint8_t VideoAdapter::bda8(uint16_t offset) const { return memory_.at(bda::kSegment)[offset]; }
+uint16_t VideoAdapter::bda16(uint16_t offset) const {
+    const uint8_t* area = memory_.at(bda::kSegment);
+    return uint16_t(area[offset] | area[offset + 1] << 8);
+}
 void VideoAdapter::set_bda8(uint16_t offset, uint8_t value) { memory_.write8(bda::kSegment, offset, value); }
 void VideoAdapter::set_bda16(uint16_t offset, uint16_t value) {
     memory_.write16(bda::kSegment, offset, value);
@@ -180,6 +185,10 @@ void VideoAdapter::scroll(bool up, uint8_t lines, uint8_t fill, uint8_t top, uin
         scroll_graphics(up, lines, fill, top, left, b, r);
         return;
     }
+    // The displayed page number lives in the BIOS data area, where a program
+    // may have written one the mode does not have: its cells would lie
+    // outside display memory.
+    if (display_page() >= page_count()) return;
     const int height = b - top + 1;
     const int width = r - left + 1;
     const int shift = (lines == 0 || lines >= height) ? height : lines;

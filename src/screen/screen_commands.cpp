@@ -317,7 +317,10 @@ void screen_commands(Interpreter& in) {
         if (*in.scan == ')') {
             ++in.scan;
             --repeat;
-            if (repeat > 0 && restart) in.scan = restart;
+            if (repeat > 0 && restart) {
+                count_repeat_turn(in);
+                in.scan = restart;
+            }
         }
         skip_blanks(in);
         if (*in.scan == ';') ++in.scan;

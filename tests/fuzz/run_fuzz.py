@@ -17,8 +17,12 @@ test command uses it. With --minutes it runs that long from a random seed and
 keeps what it learns in --corpus (default DIR/corpus) for the next long run;
 it goes on after a crash, so that one run finds all it can.
 
-A crashing, leaking or slow input is written to DIR/artifacts; run the fuzzer
-on that one file to see it again. Exits with the fuzzer's status.
+A crashing, leaking, hanging or slow input is written to DIR/artifacts; run
+the fuzzer on that one file to see it again. The summary counts the inputs
+the run added there by kind. The run fails (status 1, or the fuzzer's own
+status when that is not 0) when the fuzzer failed or when it added a crash,
+leak, timeout or out-of-memory input: a long run goes on past them, and its
+own status does not tell. Slow inputs are counted but do not fail it.
 """
 
 import argparse
@@ -35,6 +39,9 @@ SEED_SOURCES = [ROOT / "tests" / "programs", ROOT / "examples"]
 MEMORY = re.compile(r"--memory=(\d+)")
 DEFAULT_MEMORY_KB, LOWEST_MEMORY_KB = 640, 64
 SLOW_INPUT_S = 120  # one input that runs longer than this (wall clock) is a hang
+# libFuzzer's artifact names begin with their kind; all but a slow input fail
+# the run.
+ARTIFACT_KINDS = {"crash": True, "leak": True, "timeout": True, "oom": True, "slow-unit": False}
 
 sys.path.insert(0, str(ROOT / "tests" / "programs"))
 import run_programs  # noqa: E402  (the program tests' own reading of their directives)
@@ -80,6 +87,24 @@ def make_seeds(directory):
     return longest
 
 
+def artifact_kind(name):
+    for kind in ARTIFACT_KINDS:
+        if name.startswith(kind + "-"):
+            return kind
+    return "other"
+
+
+def summary(names):
+    """The new artifacts counted by kind, and whether they fail the run."""
+    counts = {kind: 0 for kind in ARTIFACT_KINDS}
+    for name in names:
+        kind = artifact_kind(name)
+        counts[kind] = counts.get(kind, 0) + 1
+    text = ", ".join(f"{n} {kind}" for kind, n in counts.items())
+    failing = any(n and ARTIFACT_KINDS.get(kind, True) for kind, n in counts.items())
+    return text, failing
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--fuzzer", required=True, type=Path)
@@ -122,16 +147,20 @@ def main():
             command.append(str(HERE / kept))
 
     print("fuzz:", " ".join(command), flush=True)
+    before = {p.name for p in artifacts.iterdir()}
     started = time.monotonic()
     status = subprocess.run(command).returncode
     elapsed = time.monotonic() - started
-    found = sorted(p.name for p in artifacts.iterdir() if p.stat().st_mtime >= time.time() - elapsed - 1)
-    if status == 0:
-        print(f"fuzz: no crash, hang or leak in {elapsed:.0f} s")
-    else:
-        print(f"fuzz: FAILED (status {status}) after {elapsed:.0f} s; inputs kept in {artifacts}: {found}")
+    found = sorted(p.name for p in artifacts.iterdir() if p.name not in before)
+    counts, failing = summary(found)
+    print(f"fuzz: {elapsed:.0f} s, status {status}; new inputs in {artifacts}: {counts}")
+    if status == 0 and not failing:
+        print("fuzz: no crash, hang, leak or out-of-memory input")
+        return 0
+    print(f"fuzz: FAILED; new inputs: {' '.join(found) or 'none'}")
+    if found:
         print(f"fuzz: see one again with {args.fuzzer} {artifacts}/NAME")
-    return status
+    return status or 1
 
 
 if __name__ == "__main__":

@@ -63,5 +63,32 @@ TEST_F(KeyboardTest, UnreadReoffersTheLastKeyAlsoAcrossTheWrap) {
     EXPECT_TRUE(keyboard.empty());
 }
 
+TEST_F(KeyboardTest, BrokenPointersLeaveAnEmptyStandardRingAndARelocatedOneWorks) {
+    struct Case {
+        uint16_t start, end, head, tail;
+        bool sound;
+    };
+    for (const Case& c : {Case{0x00, 0x08, 0x00, 0x08, false},   // tail at the end: never met
+                          Case{0x1E, 0x3E, 0x1F, 0x21, false},   // odd
+                          Case{0x3E, 0x1E, 0x20, 0x22, false},   // start above end
+                          Case{0x1E, 0x3E, 0x40, 0x20, false},   // head outside the ring
+                          Case{0xF0, 0x110, 0xF0, 0xF2, false},  // past the data area
+                          Case{0xA0, 0xC0, 0xBE, 0xA2, true}}) {
+        memory.write16(bda::kSegment, bda::kKeyboardStart, c.start);
+        memory.write16(bda::kSegment, bda::kKeyboardEnd, c.end);
+        memory.write16(bda::kSegment, bda::kKeyboardHead, c.head);
+        memory.write16(bda::kSegment, bda::kKeyboardTail, c.tail);
+        // Flushing as W: does ends either way.
+        int keys = 0;
+        while (!keyboard.empty() && keys < 1000) {
+            keyboard.pop();
+            ++keys;
+        }
+        EXPECT_EQ(keys, c.sound ? 2 : 0) << c.start << "," << c.end;
+        EXPECT_EQ(memory.read16(bda::kSegment, bda::kKeyboardStart), c.sound ? c.start : 0x1E);
+        EXPECT_EQ(head(), c.sound ? c.tail : 0x1E);
+    }
+}
+
 }  // namespace
 }  // namespace lectern

@@ -37,14 +37,37 @@ TEST(MachineTest, StartsWithTheRomAndBiosDataOfAColourAtClassPc) {
     Machine machine(config_with(640));
     EXPECT_EQ(machine.memory.read8(0xF000, kModelByteOffset), kMachineModel);
     EXPECT_EQ(machine.memory.read16(bda::kSegment, bda::kEquipment) & 0x30, 0x20);
-    EXPECT_EQ(machine.memory.read16(0, 0x1F * 4), 0);
-    EXPECT_EQ(machine.memory.read16(0, 0x1F * 4 + 2), 0);
+    // Vector 0x1F points at the card's patterns of codes 128-255.
+    const uint16_t offset = machine.memory.read16(0, 0x1F * 4);
+    const uint16_t segment = machine.memory.read16(0, 0x1F * 4 + 2);
+    uint8_t pattern[8];
+    machine.memory.read_block(segment, uint16_t(offset + (219 - 128) * 8), pattern, 8);
+    for (uint8_t row : pattern) EXPECT_EQ(row, 0xFF);  // the solid block
     EXPECT_TRUE(machine.keyboard.empty());
     EXPECT_TRUE(machine.video.is_text_mode());
     EXPECT_EQ(machine.read_ticks(), 0x1234u);
     machine.clock.advance_ms(1000);
-    EXPECT_EQ(machine.read_ticks(), 0x1234u + 18);
+    // A read of the data area sees the count without a call of the service.
     EXPECT_EQ(machine.memory.read16(bda::kSegment, bda::kTickCount), 0x1234 + 18);
+    EXPECT_EQ(machine.read_ticks(), 0x1234u + 18);
+}
+
+TEST(MachineTest, TheMidnightFlagIsSetOncePerMidnightWhateverReadsIt) {
+    MachineConfig config = config_with(640);
+    config.start_ticks = kTicksPerDay - 2;
+    Machine machine(config);
+    uint8_t bytes[5];
+    machine.memory.read_block(bda::kSegment, bda::kTickCount, bytes, 5);
+    EXPECT_EQ(bytes[0], uint8_t(kTicksPerDay - 2));
+    EXPECT_EQ(bytes[4], 0);
+    machine.clock.advance_ms(1000);
+    machine.memory.read_block(bda::kSegment, bda::kTickCount, bytes, 5);
+    EXPECT_EQ(bytes[0], 16);
+    EXPECT_EQ(bytes[4], 1);
+    // Cleared by its reader, it stays clear until the next midnight.
+    machine.memory.write8(bda::kSegment, bda::kMidnight, 0);
+    machine.clock.advance_ms(1000);
+    EXPECT_EQ(machine.memory.read8(bda::kSegment, bda::kMidnight), 0);
 }
 
 TEST(MachineTest, TickDeadlinesCountOnFromTheTicksRead) {
