@@ -22,6 +22,9 @@ constexpr uint64_t kSlice = 1'000'000;
 constexpr uint64_t kInstructionsPerTick = Cpu::kInstructionBudget / (60 * 18);
 
 constexpr uint8_t kAddressSizePrefix = 0x67;
+constexpr uint8_t kOperandSizePrefix = 0x66;
+constexpr uint8_t kAsciiAdjustMultiply = 0xD4;  // AAM, with its divisor in the next byte
+constexpr uint8_t kGroup3Word = 0xF7;  // with reg field 7 in its ModR/M byte: IDIV of a word or double word
 constexpr uint8_t kRepPrefixes[] = {0xF2, 0xF3};
 constexpr uint8_t kOtherPrefixes[] = {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x66, 0xF0};
 constexpr int kLongestPrefixRun = 15;  // an instruction holds 15 bytes at most, its opcode among them
@@ -100,12 +103,17 @@ struct CpuCallbacks {
     static int check(x86emu_t* emu) {
         const bool protected_mode = (emu->x86.R_CR0 & 1) != 0;
         const Memory& memory = cpu(emu).machine_.memory;
-        bool repeat = false, wide = false;
+        auto code_at = [&](int n) {
+            return memory.read_linear(emu->x86.R_CS_BASE + ((emu->x86.R_IP + n) & 0xFFFF));
+        };
+        bool repeat = false, wide = false, wide_operand = false;
         int prefixes = 0;
         for (; prefixes < kLongestPrefixRun; ++prefixes) {
-            const uint8_t code = memory.read_linear(emu->x86.R_CS_BASE + ((emu->x86.R_IP + prefixes) & 0xFFFF));
+            const uint8_t code = code_at(prefixes);
             if (code == kAddressSizePrefix) {
                 wide = true;
+            } else if (code == kOperandSizePrefix) {
+                wide_operand = true;
             } else if (contains(std::begin(kRepPrefixes), std::end(kRepPrefixes), code)) {
                 repeat = true;
             } else if (!contains(std::begin(kOtherPrefixes), std::end(kOtherPrefixes), code)) {
@@ -114,9 +122,25 @@ struct CpuCallbacks {
         }
         const bool too_long = prefixes == kLongestPrefixRun;
         const bool wide_repeat = repeat && wide && emu->x86.R_ECX > 0xFFFF;
+        if (!too_long && divide_error_ahead(emu, code_at(prefixes), code_at(prefixes + 1), wide_operand)) {
+            cpu(emu).stop(FarCallResult{CpuStop::division_by_zero, emu->x86.R_CS, emu->x86.R_IP, 0x00});
+            return 1;
+        }
         if (!protected_mode && !wide_repeat && !too_long) return 0;
         cpu(emu).stop(FarCallResult{CpuStop::invalid_instruction, emu->x86.R_CS, emu->x86.R_IP, 0x06});
         return 1;
+    }
+
+    // Divide errors that the emulator would not raise itself: it works
+    // these quotients out with the host's own division first, which traps.
+    // AAM 0 divides by zero; IDIV of the most negative dividend (DX:AX =
+    // 8000:0000, or EDX:EAX with its top bit alone) cannot hold its
+    // quotient whatever the divisor.
+    static bool divide_error_ahead(x86emu_t* emu, uint8_t code, uint8_t next, bool wide_operand) {
+        if (code == kAsciiAdjustMultiply) return next == 0;
+        if (code != kGroup3Word || ((next >> 3) & 7) != 7) return false;
+        if (wide_operand) return emu->x86.R_EDX == 0x80000000u && emu->x86.R_EAX == 0;
+        return emu->x86.R_DX == 0x8000 && emu->x86.R_AX == 0;
     }
 };
 
