@@ -31,7 +31,7 @@ best_time() {  # lesson name: best wall time in seconds of ROUNDS runs
   echo "$best"
 }
 
-"$build/pixtool" scramble "$root/bench/programs/drawing.pil" "$work/DRAWING.PIX"
+"$build/pixtool" --force scramble "$root/bench/programs/drawing.pil" "$work/DRAWING.PIX"
 t=$(best_time DRAWING)
 # Each round writes about 448,000 pixels by box and fill.
 printf 'drawing.pil: %.3f s for 20 rounds (%.1f Mpixel/s by box and fill)\n\n' "$t" \
@@ -50,7 +50,7 @@ lesson() {  # name, rounds, statements of one round (lines joined by |)
     echo "$3" | tr '|' '\n' | sed 's/$/\r/'
     printf 'C:i=i+1\r\nJ(i<%d):*round\r\n' "$2"
   } >"$work/$1.pil"
-  "$build/pixtool" scramble "$work/$1.pil" "$work/$(echo "$1" | tr a-z A-Z).PIX" 2>/dev/null
+  "$build/pixtool" --force scramble "$work/$1.pil" "$work/$(echo "$1" | tr a-z A-Z).PIX" 2>/dev/null
 }
 # kind | rounds | operations per round | what one operation is | the round
 kinds=(

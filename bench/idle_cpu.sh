@@ -19,8 +19,8 @@ trap 'rm -rf "$work"' EXIT
 # five seconds of waiting cost, start-up and the end of the run left out.
 printf 'T:Waiting for a key, five seconds at most.\r\nW:50\r\n' >"$work/idle.pil"
 printf 'T:Waiting for a key, five seconds at most.\r\nW:0\r\n' >"$work/busy.pil"
-"$build/pixtool" scramble "$work/idle.pil" "$work/IDLE.PIX"
-"$build/pixtool" scramble "$work/busy.pil" "$work/BUSY.PIX"
+"$build/pixtool" --force scramble "$work/idle.pil" "$work/IDLE.PIX"
+"$build/pixtool" --force scramble "$work/busy.pil" "$work/BUSY.PIX"
 
 cpu_ms() {  # file written by /usr/bin/time -f '%U %S %e'
   local user system elapsed

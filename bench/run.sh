@@ -56,7 +56,7 @@ for source in "$root"/bench/programs/*.pil; do
   name=$(basename "$source" .pil)
   [ -f "$root/bench/programs/$name.lua" ] || continue
   upper=$(echo "$name" | tr a-z A-Z)
-  "$build/pixtool" scramble "$source" "$work/$upper.PIX"
+  "$build/pixtool" --force scramble "$source" "$work/$upper.PIX"
   best_lectern="" best_lua=""
   for ((i = 0; i < rounds; i++)); do
     best_lectern=$(smaller "$best_lectern" "$(cd "$work" && cpu_time "$build/lectern" --display=none --dump-screen=/dev/null "$upper")")
@@ -68,7 +68,7 @@ done
 # Start-up: a lesson that ends at once, best of twenty runs (the time of
 # starting a process at all included).
 printf 'E:\r\n' >"$work/start.pil"
-"$build/pixtool" scramble "$work/start.pil" "$work/START.PIX"
+"$build/pixtool" --force scramble "$work/start.pil" "$work/START.PIX"
 best=""
 for ((i = 0; i < 20; i++)); do
   best=$(smaller "$best" "$(cd "$work" && elapsed "$build/lectern" --display=none START)")
@@ -79,7 +79,7 @@ printf '\nstart-up: %.1f ms (a lesson that ends at once, best of 20)\n' "$(echo 
 # benchmark (EGA screen, sprites, fonts) and of the strings loop.
 for name in drawing strings; do
   upper=$(echo "$name" | tr a-z A-Z)
-  "$build/pixtool" scramble "$root/bench/programs/$name.pil" "$work/$upper.PIX"
+  "$build/pixtool" --force scramble "$root/bench/programs/$name.pil" "$work/$upper.PIX"
   (cd "$work" && /usr/bin/time -f '%M' -o "$work/$name.rss" "$build/lectern" --display=none \
     --dump-screen=/dev/null "$upper" >/dev/null)
   printf 'peak memory, %-8s %6.1f MiB\n' "$name:" "$(echo "$(cat "$work/$name.rss") / 1024" | bc -l)"

@@ -37,7 +37,7 @@ best_native() {  # best wall time in seconds of a headless run of lesson $1
 names=(numeric drawing)
 for name in "${names[@]}"; do
   mkdir -p "$work/courses/$name"
-  "$build/pixtool" scramble "$root/bench/programs/$name.pil" "$work/courses/$name/${name^^}.PIX" 2>/dev/null
+  "$build/pixtool" --force scramble "$root/bench/programs/$name.pil" "$work/courses/$name/${name^^}.PIX" 2>/dev/null
   LECTERN_WEB_DIR="$web" "$build/pixtool" publish "$work/courses/$name" "$work/sites/$name" >/dev/null
 done
 declare -A browser first_frame
