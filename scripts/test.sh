@@ -39,7 +39,12 @@ run_suite() {
     summaries+=("$name: $(grep -E '^[0-9]+% tests passed' "$log" || echo 'no test summary')")
     # ctest keeps every test's output there, passing ones included.
     local programs
-    programs="$(grep -hE '^[0-9]+ passed, [0-9]+ failed$' "$dir/Testing/Temporary/LastTest"*.log 2>/dev/null | tail -n 1)"
+    # The program tests' own summary: the first such line after their
+    # heading (other tests print lines of the same form).
+    programs="$(awk '/ Testing: programs$/ { inside = 1; next }
+                     / Testing: / { inside = 0 }
+                     inside && /^[0-9]+ passed, [0-9]+ failed$/ { print; exit }' \
+                "$dir/Testing/Temporary/LastTest"*.log 2>/dev/null)"
     [ -n "$programs" ] && summaries+=("$name, program tests: $programs")
 }
 
