@@ -108,6 +108,7 @@ struct CpuCallbacks {
         };
         bool repeat = false, wide = false, wide_operand = false;
         int prefixes = 0;
+        uint8_t opcode = 0;  // the first byte after the prefixes
         for (; prefixes < kLongestPrefixRun; ++prefixes) {
             const uint8_t code = code_at(prefixes);
             if (code == kAddressSizePrefix) {
@@ -117,12 +118,14 @@ struct CpuCallbacks {
             } else if (contains(std::begin(kRepPrefixes), std::end(kRepPrefixes), code)) {
                 repeat = true;
             } else if (!contains(std::begin(kOtherPrefixes), std::end(kOtherPrefixes), code)) {
+                opcode = code;
                 break;
             }
         }
         const bool too_long = prefixes == kLongestPrefixRun;
         const bool wide_repeat = repeat && wide && emu->x86.R_ECX > 0xFFFF;
-        if (!too_long && divide_error_ahead(emu, code_at(prefixes), code_at(prefixes + 1), wide_operand)) {
+        if (!too_long && (opcode == kAsciiAdjustMultiply || opcode == kGroup3Word) &&
+            divide_error_ahead(emu, opcode, code_at(prefixes + 1), wide_operand)) {
             cpu(emu).stop(FarCallResult{CpuStop::division_by_zero, emu->x86.R_CS, emu->x86.R_IP, 0x00});
             return 1;
         }
