@@ -51,9 +51,14 @@ struct TextPiece {
     int16_t start = 0, count = 1;
 };
 
+// The shapes that loops are made of (n+1, i<100), run where the line runs
+// without a call; every other code calls its evaluator.
+enum class Form : uint8_t { call, variable_add, variable_sub, variable_lt, variable_le, variable_gt, variable_ge };
+
 struct Code {
     uint8_t start = 0, count = 0;
     uint8_t pushes = 0;            // temporary cells the ordinary path takes
+    Form form = Form::call;        // a variable and a constant, or a call (choose_form)
     Evaluator evaluate = nullptr;  // chosen for the code's shape (choose_evaluator)
 };
 
@@ -63,7 +68,7 @@ struct Assignment {
     Code code;
 };
 
-enum class Kind : uint8_t { empty, uncachable, nothing, compute, jump };
+enum class Kind : uint8_t { empty, uncachable, nothing, compute, jump, match };
 
 // Fields in the order a run reads them, so that a cached line's run
 // touches few cache lines; the copy of the text comes last.
@@ -72,7 +77,6 @@ struct CompiledLine {
     bool has_label = false;         // "*name": entered into the table on its first run
     bool marks_label_line = false;  // "*" alone: the target of J:*
     bool has_condition = false;
-    bool needs_checks = false;  // a text (fits)
     uint8_t modifier_count = 0;
     uint8_t assignment_count = 0;
     uint8_t label_slot = 0;
@@ -96,6 +100,9 @@ struct CompiledLine {
     // where the run looks next, without hashing.
     CompiledLine* successor = nullptr;
     CompiledLine* jump_line = nullptr;
+    // The stretch of a cached run in which the line last passed every check
+    // (compiled_lines.cpp, fits); 0 for never.
+    uint64_t ready_epoch = 0;
     // The memory generation at which the program text last held `text`:
     // until the next write through the memory interface it still does (the
     // interpreter's own write-backs touch only the line being run, which the
@@ -116,7 +123,8 @@ struct CompiledLine {
     uint8_t guards[kGuardsMax] = {};
     // The string variables the line names (they must still be strings) and
     // its texts; a line that assigns a text does only that, the
-    // concatenation of pieces [0, piece_count) to `text_target`.
+    // concatenation of pieces [0, piece_count) to `text_target`. The pieces
+    // of an M: line are its alternatives.
     uint8_t text_guard_count = 0;
     uint8_t text_guards[kPiecesMax] = {};
     uint8_t piece_count = 0;
@@ -125,6 +133,26 @@ struct CompiledLine {
     TextPiece pieces[kPiecesMax];
     uint8_t text[kSpanMax] = {};
 };
+
+// The form of `count` instructions: Form::call unless they are a variable,
+// an operator of the forms and a constant.
+Form choose_form(const Instruction* code, int count);
+
+// The value of `code`, as its evaluator gives it. The forms work as the
+// evaluators' operators do (float results, 1 or 0 for a relation).
+inline float run(Interpreter& in, const CompiledLine& line, const Code& code) {
+    const Instruction* ins = line.code + code.start;
+    switch (code.form) {
+        case Form::variable_add: return in.number_at(ins[0].cell) + ins[1].value;
+        case Form::variable_sub: return in.number_at(ins[0].cell) - ins[1].value;
+        case Form::variable_lt: return in.number_at(ins[0].cell) < ins[1].value;
+        case Form::variable_le: return in.number_at(ins[0].cell) <= ins[1].value;
+        case Form::variable_gt: return in.number_at(ins[0].cell) > ins[1].value;
+        case Form::variable_ge: return in.number_at(ins[0].cell) >= ins[1].value;
+        case Form::call: break;
+    }
+    return code.evaluate(in, line, ins, code.count);
+}
 
 // Fills `line` from the text of one line (ending in a zero byte); false when
 // the line is not of a kind the cache runs.

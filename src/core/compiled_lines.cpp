@@ -7,6 +7,7 @@
 #include "core/labels.h"
 #include "core/statement_loop.h"
 #include "authoring/trace.h"
+#include "screen/accept.h"
 #include "values/values.h"
 
 namespace lectern {
@@ -42,19 +43,18 @@ uint32_t slot_of(uint16_t segment, uint16_t offset) {
 class CompiledLines {
   public:
     CompiledLine* slot(uint16_t segment, uint16_t offset) { return &slots[slot_of(segment, offset)]; }
+    // A new stretch of a cached run (RunState::epoch); never 0.
+    uint64_t new_epoch() { return ++epoch; }
 
   private:
     std::vector<CompiledLine> slots = std::vector<CompiledLine>(kSlots);
+    uint64_t epoch = 0;
 };
 
 void CompiledLinesDeleter::operator()(CompiledLines* p) const { delete p; }
 CompiledLines* make_compiled_lines() { return new CompiledLines; }
 
 namespace {
-
-inline float run(Interpreter& in, const CompiledLine& line, const Code& code) {
-    return code.evaluate(in, line, line.code + code.start, code.count);
-}
 
 // The modifier tests of the statement head, in order; false skips the line.
 bool apply_modifiers(Interpreter& in, const CompiledLine& line) {
@@ -99,12 +99,14 @@ bool look_up_target(Interpreter& in, CompiledLine& line) {
 
 // What stays the same while cached lines run: only the ordinary path
 // changes these, except the memory generation, which a look at the keyboard
-// may move (the host's pump can write the BIOS data area).
+// may move (the host's pump can write the BIOS data area). `epoch` names
+// this stretch of the run: a line that passed every check of fits in it is
+// stamped with it, and runs on a single comparison until the next stretch.
 struct RunState {
     uint16_t segment, length;
     uint16_t scanned_to;
     uint64_t generation, ordinary_turns;
-    bool budget, trace;
+    uint64_t epoch;
 };
 
 // The value a text assignment is about to store (make_text).
@@ -135,6 +137,14 @@ bool make_text(Interpreter& in, const CompiledLine& line, TextValue& value) {
     return true;
 }
 
+// M: with the line's alternatives.
+void match(Interpreter& in, const CompiledLine& line) {
+    MatchTerm terms[kPiecesMax];
+    for (int i = 0; i < line.piece_count; ++i)
+        terms[i] = {line.text + line.pieces[i].literal_at, line.pieces[i].literal_length};
+    match_terms(in, terms, line.piece_count);
+}
+
 // What the ordinary path's assign does with a text for a string variable.
 void assign_text(Interpreter& in, const CompiledLine& line, const TextValue& value) {
     VariableEntry& v = in.variable(line.text_target);
@@ -146,11 +156,19 @@ void assign_text(Interpreter& in, const CompiledLine& line, const TextValue& val
     in.len_value = int16_t(n);
 }
 
-// The checks of fits that a line needs only now and then: after a write to
-// memory or an ordinary statement (only these change the program text, the
-// variables and the label table), and for a text, every time.
-[[gnu::noinline]] bool fits_after_checks(Interpreter& in, CompiledLine& line, uint16_t offset,
-                                         const RunState& run, TextValue& value) {
+// Whether `line` may run as the line at `offset`: it holds a cachable
+// line decoded for that place, the program text still holds the bytes it
+// was decoded from, a label on it is already in the table, and the
+// variables it names are fit (refit). Lines pass or fail here only now and
+// then: after a write to memory or an ordinary statement (only these change
+// the program text, the variables and the label table), and a text
+// assignment, whose value is made here, every time. A line that passes
+// otherwise is stamped with the run's epoch, and until the epoch moves
+// (ready) it needs no check but its place.
+[[gnu::noinline]] bool fits(Interpreter& in, CompiledLine& line, uint16_t offset, const RunState& run,
+                            TextValue& value) {
+    if (line.kind < Kind::nothing || line.offset != offset || line.segment != run.segment || offset >= run.length)
+        return false;
     const bool moved = line.checked_generation != run.generation || line.checked_turn != run.ordinary_turns;
     if (line.checked_generation != run.generation) {
         if (uint32_t(offset) + line.span > run.length || !same_bytes(in.program_text() + offset, line.text, line.span))
@@ -165,30 +183,36 @@ void assign_text(Interpreter& in, const CompiledLine& line, const TextValue& val
         line.checked_turn = ~uint64_t(0);  // look again next time
         return false;
     }
-    return !line.assigns_text || make_text(in, line, value);
+    if (line.assigns_text) return make_text(in, line, value);
+    line.ready_epoch = run.epoch;
+    return true;
 }
 
-// Whether `line` may run as the line at `offset`: the program text still
-// holds the bytes it was decoded from, a label on it is already in the
-// table, and the variables it names are fit (refit). A plain numeric line
-// checked since the last write and ordinary statement passes at once.
-inline bool fits(Interpreter& in, CompiledLine& line, uint16_t offset, const RunState& run,
-                 TextValue& value) {
-    if (line.kind < Kind::nothing || line.offset != offset || line.segment != run.segment) return false;
-    if (((line.checked_generation ^ run.generation) | (line.checked_turn ^ run.ordinary_turns)) != 0 ||
-        line.needs_checks) [[unlikely]]
-        return fits_after_checks(in, line, offset, run, value);
-    // A label line is entered into the label table by the ordinary path.
-    return !line.has_label || offset < run.scanned_to;
+// A line stamped in this epoch was checked for this place (a slot holds
+// one line at a time, so the place is all that can differ).
+inline bool ready(const CompiledLine& line, uint16_t offset, const RunState& run) {
+    return line.ready_epoch == run.epoch && line.offset == offset;
 }
 
-// The statement loop's state as the ordinary path leaves it after `line`.
-// Nothing a cached line does reads the LineBuffer, so its copy is made only
-// when the ordinary path takes over (fill_line_buffer).
-void settle(Interpreter& in, const CompiledLine& line, uint16_t next_line) {
-    in.current_line = line.offset;
-    in.line_buffer_pending = line.line_length;
+// What a stretch of cached lines has done that the interpreter's state
+// does not show yet: it is written back once, when the run leaves the cache,
+// or before anything that looks at it (the trace, the budget's end).
+struct Progress {
+    const CompiledLine* last = nullptr;    // the last line run
+    const CompiledLine* headed = nullptr;  // a statement whose head is not yet in.head
+    bool statement_ran = false;            // other than a bare label line
+    bool evaluated = false;                // past the modifiers: the temporaries are reset
+};
+
+// The statement loop's state as the ordinary path leaves it after the last
+// line run. Nothing a cached line does reads the LineBuffer, so its copy is
+// made only when the ordinary path takes over (fill_line_buffer).
+void settle(Interpreter& in, Progress& progress, uint16_t next_line) {
+    in.current_line = progress.last->offset;
+    in.line_buffer_pending = progress.last->line_length;
     in.next_line = next_line;
+    if (progress.headed) in.head = progress.headed->head;
+    progress.headed = nullptr;
 }
 
 // The host's pump is held back while lines run from the cache (see
@@ -199,88 +223,142 @@ struct PumpsHeld {
     Machine& machine;
 };
 
-}  // namespace
+// The line a jump goes to, looked up as the ordinary path would: in the
+// label table, or where the table last sent a jump by name.
+inline uint16_t jump_target(Interpreter& in, const CompiledLine& line) {
+    return line.jump_by_name ? line.named_target : in.label(uint16_t(in.label_base + line.label_slot * 10)).line;
+}
 
-// The state that only the last line's run shows (the current line, the
-// LineBuffer, the temporaries) is written once, when the run leaves the
-// cache, or before anything that looks at it (the trace, the budget's end).
-// Never inlined: the browser build leaves this function out of the
-// machinery that lets a wait hand the page its turn (it never waits).
-[[gnu::noinline]] void run_compiled_lines(Interpreter& in) {
-    if (!in.compiled) return;
-    // Only the ordinary path starts searches and skips, so one look suffices.
-    if (in.search_mode != SearchMode::none || in.skip_to_problem || in.skip_to_match) return;
+// A line holding only a label, which a run passes over.
+inline bool bare_label(const CompiledLine& line) { return line.kind == Kind::nothing && !line.marks_label_line; }
+
+// Runs lines from `offset` on while they are ready or fit; returns where the
+// run stopped. `watched` is for runs under the statement budget, the pace or
+// the trace, which look at every line; other runs leave those looks out.
+template <bool watched>
+[[gnu::always_inline]] inline uint16_t run_lines(Interpreter& in, RunState& state, uint16_t offset,
+                                                 Progress& progress) {
     Memory& memory = in.machine.memory;
-    RunState state{in.program_segment, in.program_length, in.scanned_to, memory.generation(), in.ordinary_turns,
-                   in.counting_statements, in.trace != nullptr};
     TextValue value;
-    uint16_t offset = in.next_line;
-    if (offset >= state.length) return;
     CompiledLine* line = in.compiled->slot(state.segment, offset);
-    const PumpsHeld held(in.machine);
+    // Kept here rather than in `progress` so that they stay in registers.
     const CompiledLine* last = nullptr;
-    bool statement_ran = false;  // other than a bare label line
-    bool evaluated = false;      // past the modifiers: the temporaries are reset
-    while (fits(in, *line, offset, state, value)) {
-        if (state.budget) [[unlikely]] {
-            if (last && in.max_statements && in.statements_run >= in.max_statements) {
-                in.scanned_to = state.scanned_to;
-                settle(in, *last, offset);
-                fill_line_buffer(in);
+    const CompiledLine* headed = nullptr;
+    bool statement_ran = false, evaluated = false;
+    uint16_t scanned_to = state.scanned_to;
+    const auto stop = [&](uint16_t at) {
+        progress = {last, headed, statement_ran, evaluated};
+        state.scanned_to = scanned_to;
+        return at;
+    };
+    for (;;) {
+        if (!ready(*line, offset, state)) {
+            state.scanned_to = scanned_to;
+            if (!fits(in, *line, offset, state, value)) return stop(offset);
+        }
+        if constexpr (watched) {
+            if (in.counting_statements) {
+                if (last && in.max_statements && in.statements_run >= in.max_statements) {
+                    progress = {last, headed, statement_ran, evaluated};
+                    in.scanned_to = scanned_to;
+                    settle(in, progress, offset);
+                    headed = nullptr;
+                    fill_line_buffer(in);
+                }
+                count_statement(in);
             }
-            count_statement(in);
         }
         last = line;
-        if (offset >= state.scanned_to) state.scanned_to = uint16_t(offset + 1);
+        if (offset >= scanned_to) scanned_to = uint16_t(offset + 1);
         if (line->marks_label_line) in.last_label_line = offset;
         uint16_t next = line->next_line;
         CompiledLine* following = line->successor;
         if (line->kind != Kind::nothing) {
             statement_ran = true;
-            in.head = line->head;
-            if (line->modifier_count && !apply_modifiers(in, *line)) goto advance;
+            if (line->modifier_count) {
+                in.head = line->head;
+                headed = nullptr;
+                if (!apply_modifiers(in, *line)) goto advance;
+            } else {
+                headed = line;
+            }
             evaluated = true;
             if (line->has_condition) {
                 in.condition_flag = run(in, *line, line->condition) != 0.0f;
                 if (!in.condition_flag) goto advance;
             }
-            if (state.trace) [[unlikely]] {
-                settle(in, *line, next);
-                trace_statement(in, line->text, line->line_length);
+            if constexpr (watched) {
+                if (in.trace) {
+                    progress = {last, headed, statement_ran, evaluated};
+                    settle(in, progress, next);
+                    headed = nullptr;
+                    trace_statement(in, line->text, line->line_length);
+                }
             }
             if (line->kind == Kind::jump) {
                 in.machine.dos_key_ready();  // a break request ends the run here
-                state.generation = memory.generation();
-                next = line->jump_by_name ? line->named_target
-                                          : in.label(uint16_t(in.label_base + line->label_slot * 10)).line;
+                const uint64_t generation = memory.generation();
+                if (generation != state.generation) [[unlikely]] {
+                    state.generation = generation;
+                    state.epoch = in.compiled->new_epoch();
+                }
+                next = jump_target(in, *line);
                 if (next != line->jump_target || !line->jump_line) {
                     line->jump_target = next;
                     line->jump_line = in.compiled->slot(state.segment, next);
                 }
                 following = line->jump_line;
-                if (in.machine.pump_owed()) [[unlikely]] {
-                    offset = next;  // the statement loop gives the pump
-                    break;
+                if (in.machine.pump_owed()) [[unlikely]]
+                    return stop(next);  // the statement loop gives the pump
+                // A jump to a label line that is ready goes on past it (it
+                // does nothing but mark the line as run).
+                if (!watched && ready(*following, next, state) && bare_label(*following)) {
+                    last = following;
+                    if (next >= scanned_to) scanned_to = uint16_t(next + 1);
+                    next = following->next_line;
+                    following = following->successor;
                 }
+            } else if (line->kind == Kind::match) {
+                match(in, *line);
             } else if (line->assigns_text) {
                 assign_text(in, *line, value);
             } else {
-                for (int i = 0; i < line->assignment_count; ++i) {
-                    const Assignment& a = line->assignments[i];
-                    in.set_number_at(a.cell, run(in, *line, a.code));
+                const Assignment* a = line->assignments;
+                in.set_number_at(a->cell, run(in, *line, a->code));
+                for (int i = 1; i < line->assignment_count; ++i) {
+                    ++a;
+                    in.set_number_at(a->cell, run(in, *line, a->code));
                 }
             }
         }
     advance:
         offset = next;
         line = following;
-        if (offset >= state.length) break;
     }
-    if (!last) return;
+}
+
+}  // namespace
+
+// Never inlined: the browser build leaves this function out of the
+// machinery that lets a wait hand the page its turn (it never waits).
+[[gnu::noinline]] void run_compiled_lines(Interpreter& in) {
+    if (!in.compiled) return;
+    // Only the ordinary path starts searches and skips, so one look suffices.
+    if (in.search_mode != SearchMode::none || in.skip_to_problem || in.skip_to_match) return;
+    const uint16_t start = in.next_line;
+    if (start >= in.program_length) return;
+    RunState state{in.program_segment,  in.program_length,   in.scanned_to,
+                   in.machine.memory.generation(), in.ordinary_turns, in.compiled->new_epoch()};
+    const PumpsHeld held(in.machine);
+    Progress progress;
+    const bool watched = in.counting_statements || in.trace != nullptr;
+    const uint16_t offset = watched ? run_lines<true>(in, state, start, progress)
+                                    : run_lines<false>(in, state, start, progress);
+    if (!progress.last) return;
     in.scanned_to = state.scanned_to;
-    settle(in, *last, offset);
-    if (statement_ran) in.type_continues = false;
-    if (evaluated) reset_temporaries(in);
+    settle(in, progress, offset);
+    if (progress.statement_ran) in.type_continues = false;
+    if (progress.evaluated) reset_temporaries(in);
     in.scan = in.line_buffer();
 }
 
@@ -322,13 +400,15 @@ void decode_slot(Interpreter& in, CompiledLine& slot, uint16_t offset, uint32_t 
         slot = uncachable;
         return;
     }
-    slot.head.op_code = slot.kind == Kind::jump ? 'j' : 'c';
-    slot.needs_checks = slot.assigns_text;
+    slot.head.op_code = slot.kind == Kind::jump ? 'j' : slot.kind == Kind::match ? 'm' : 'c';
     Code* codes[kAssignmentsMax + 1];
     int n = 0;
     if (slot.has_condition) codes[n++] = &slot.condition;
     for (int i = 0; i < slot.assignment_count; ++i) codes[n++] = &slot.assignments[i].code;
-    for (int i = 0; i < n; ++i) codes[i]->evaluate = choose_evaluator(slot.code + codes[i]->start, codes[i]->count);
+    for (int i = 0; i < n; ++i) {
+        codes[i]->evaluate = choose_evaluator(slot.code + codes[i]->start, codes[i]->count);
+        codes[i]->form = choose_form(slot.code + codes[i]->start, codes[i]->count);
+    }
 }
 
 }  // namespace

@@ -357,6 +357,29 @@ class Decoder {
     int pushes_ = 0, depth_ = 0, max_depth_ = 0;
 };
 
+// An M: pattern of plain alternatives (see match_terms): each at least a
+// character, none holding a wildcard, & or @; not inverted, and with no
+// blank at its end (M: would cut it off in the line buffer).
+bool match_pattern(CompiledLine& line, const uint8_t* text, const uint8_t* p) {
+    if (*p == 0 || *p == '^') return false;
+    const uint8_t* start = p;
+    for (;; ++p) {
+        const uint8_t c = *p;
+        if (c == '*' || c == '%' || c == '&' || c == '@') return false;
+        if (c != '!' && c != 0) continue;
+        if (p == start || line.piece_count >= kPiecesMax) return false;
+        TextPiece& term = line.pieces[line.piece_count++];
+        term.kind = PieceKind::literal;
+        term.literal_at = uint8_t(start - text);
+        term.literal_length = uint8_t(p - start);
+        if (c == 0) break;
+        start = p + 1;
+    }
+    if (p[-1] == ' ') return false;
+    line.kind = Kind::match;
+    return true;
+}
+
 }  // namespace
 
 bool decode(Interpreter& in, CompiledLine& line, const uint8_t* text) {
@@ -385,11 +408,13 @@ bool decode(Interpreter& in, CompiledLine& line, const uint8_t* text) {
         }
     }
     uint8_t op = lower(*p);
-    if (op != 'c' && op != 'j') return false;
+    if (op != 'c' && op != 'j' && op != 'm') return false;
     ++p;
     for (;;) {
         uint8_t m = lower(*p);
         if (!is_modifier(m)) break;
+        // These change what M: does (a tolerant match, a skip, an expression).
+        if (op == 'm' && (m == 's' || m == 'j' || m == 'x')) return false;
         if (line.modifier_count >= kModifiersMax) return false;
         line.modifiers[line.modifier_count++] = m;
         ++p;
@@ -405,6 +430,7 @@ bool decode(Interpreter& in, CompiledLine& line, const uint8_t* text) {
     if (*d.position() != ':') return false;
     d.set_position(d.position() + 1);
     d.skip_blanks();
+    if (op == 'm') return match_pattern(line, text, d.position());
     if (op == 'j') {
         p = d.position();
         if (*p == '*' && p[1] > ' ') ++p;  // "*name" names the label as "name" does

@@ -135,6 +135,19 @@ PieceBytes piece_bytes(Interpreter& in, const CompiledLine& line, const TextPiec
     return {text + start, count};
 }
 
+Form choose_form(const Instruction* ins, int count) {
+    if (count != 2 || ins[0].op != Op::variable || ins[1].right != Right::constant) return Form::call;
+    switch (ins[1].op) {
+        case Op::add: return Form::variable_add;
+        case Op::sub: return Form::variable_sub;
+        case Op::lt: return Form::variable_lt;
+        case Op::le: return Form::variable_le;
+        case Op::gt: return Form::variable_gt;
+        case Op::ge: return Form::variable_ge;
+        default: return Form::call;
+    }
+}
+
 Evaluator choose_evaluator(const Instruction* ins, int count) {
     bool load = count >= 1 && (ins->op == Op::constant || ins->op == Op::variable);
     if (count == 1 && load) return ins->op == Op::constant ? run_constant : run_variable;

@@ -103,6 +103,23 @@ void set_no_match(Interpreter& in, bool invert) {
 
 }  // namespace
 
+void match_terms(Interpreter& in, const MatchTerm* terms, int count) {
+    const Answer answer(in.at(ds::kAnswerBuffer));
+    in.match_number = 0;
+    for (int i = 0; i < count; ++i) {
+        ++in.match_number;
+        in.match_flag = false;
+        if (answer.length == 0) continue;
+        const int position = find_literal(terms[i].text, terms[i].length, answer, 0);
+        if (position < 0) continue;
+        in.match_flag = true;
+        in.match_start = int16_t(position + 1);
+        in.match_length = int16_t(terms[i].length);
+        return;
+    }
+    set_no_match(in, false);
+}
+
 // M: pattern {! pattern} | MX: expression
 void match_statement(Interpreter& in) {
     if (in.head.x_flag) {
