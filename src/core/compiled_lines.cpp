@@ -396,6 +396,7 @@ void decode_slot(Interpreter& in, CompiledLine& slot, uint16_t offset, uint32_t 
         uncachable.segment = slot.segment;
         uncachable.offset = slot.offset;
         uncachable.span = slot.span;
+        uncachable.line_length = slot.line_length;
         std::memcpy(uncachable.text, slot.text, span);
         slot = uncachable;
         return;
@@ -411,6 +412,18 @@ void decode_slot(Interpreter& in, CompiledLine& slot, uint16_t offset, uint32_t 
     }
 }
 
+// Whether the program text still holds the bytes `slot` was decoded from
+// and its line still ends and the next starts where they did: the same
+// bytes up to the next line, which either ends the text or starts with a
+// character (so the line end ran no further), the end of the line among
+// them unless the text ends there.
+bool unchanged(const CompiledLine& slot, const uint8_t* text, uint32_t length) {
+    const uint32_t after = uint32_t(slot.offset) + slot.span;
+    if (after > length) return false;
+    if (after < length && (slot.line_length >= slot.span || text[after] < 32)) return false;
+    return same_bytes(slot.text, text + slot.offset, slot.span);
+}
+
 }  // namespace
 
 void compile_line(Interpreter& in, uint16_t offset) {
@@ -424,6 +437,11 @@ void compile_line(Interpreter& in, uint16_t offset) {
     const uint8_t* text = in.program_text();
     uint32_t length = in.program_length;
     if (offset >= length) return;
+    if (same_line && unchanged(slot, text, length)) {
+        slot.decoded_generation = generation;
+        slot.decoded_write_backs = in.write_backs;
+        return;
+    }
     uint32_t end = offset;
     while (end < length && text[end] >= 32) ++end;
     uint32_t next = end + 2;

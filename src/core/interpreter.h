@@ -153,6 +153,9 @@ struct Interpreter {
     // path: the slow forms that the fast ones must equal (the tests compare
     // the two).
     bool pixel_by_pixel = false;
+    // Text goes to the screen a character at a time through the BIOS
+    // services, as the fast path for runs of plain characters must equal.
+    bool char_by_char = false;
     uint16_t line_buffer_pending = kNoPendingLine;  // length of a line not yet copied
     uint64_t ordinary_turns = 0;  // statements run by the ordinary path
     uint64_t write_backs = 0;     // references written over names in the program text

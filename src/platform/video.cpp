@@ -229,17 +229,24 @@ uint16_t VideoAdapter::read_char_attr(uint8_t page) const {
     return uint16_t(cell[1] << 8 | cell[0]);
 }
 
+uint8_t* VideoAdapter::text_page(uint8_t page, uint32_t* cell_count) {
+    if (!is_text_mode() || page >= page_count()) return nullptr;
+    *cell_count = uint32_t(columns()) * rows();
+    return page_cells(page);
+}
+
 void VideoAdapter::write_cells(uint8_t code, const uint8_t* attribute, uint8_t page, uint16_t count) {
-    if (!is_text_mode() || page >= page_count()) return;
+    uint32_t page_cells_count = 0;
+    uint8_t* cells = text_page(page, &page_cells_count);
+    if (!cells) return;
     const CursorInfo at = cursor(page);
     // The BIOS writes `count` cells on from the cursor through following
     // rows; it stops at the end of the page here rather than spill into the
     // next one.
     const uint32_t first = uint32_t(at.row) * columns() + at.column;
-    const uint32_t page_cells_count = uint32_t(columns()) * rows();
     if (first >= page_cells_count) return;
     const uint32_t n = std::min<uint32_t>(count, page_cells_count - first);
-    uint8_t* cell = page_cells(page) + first * 2;
+    uint8_t* cell = cells + first * 2;
     for (uint32_t i = 0; i < n; ++i) {
         cell[2 * i] = code;
         if (attribute) cell[2 * i + 1] = *attribute;

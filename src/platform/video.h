@@ -110,6 +110,11 @@ class VideoAdapter {
     // their cells with the card's 8 x 8, 8 x 14 or 8 x 16 font.
     Frame render(int text_cell_height = 8) const;
 
+    // The cells of text page `page` that write_cells writes and how many
+    // there are (a page's worth), or null outside a text mode or past the
+    // mode's pages.
+    uint8_t* text_page(uint8_t page, uint32_t* cell_count);
+
   private:
     uint8_t bda8(uint16_t offset) const;
     uint16_t bda16(uint16_t offset) const;

@@ -108,8 +108,61 @@ void put_string(Interpreter& in, const char* text) {
     while (*text) put_char(in, uint8_t(*text++));
 }
 
+namespace {
+
+inline bool printable(uint8_t code) { return (code >= 1 && code <= 7) || code >= 15; }
+
+// Printable characters that stay on the cursor's row of the window, in a
+// text mode: what put_char does for each (place the cursor, write the cell
+// at it, step right), with the cursor placed once, after the last. Returns
+// how many it wrote; put_char takes the rest (a wrap, a control character,
+// graphics, a font, the printer).
+uint32_t put_plain_run(Interpreter& in, const uint8_t* text, uint32_t length) {
+    ScreenState& s = in.screen;
+    if (in.char_by_char || s.printer_echo || is_graphics(in) || font_selected(in)) return 0;
+    if (s.cursor_row < s.window_top || s.cursor_row > s.window_bottom) return 0;
+    VideoAdapter& video = in.machine.video;
+    uint32_t cell_count = 0;
+    uint8_t* cells = video.text_page(uint8_t(s.active_page), &cell_count);
+    if (!cells) return 0;
+    // The cursor as the BIOS keeps it: a byte for the row and the column.
+    const uint32_t row_start = uint32_t(uint8_t(s.cursor_row)) * video.columns();
+    const uint8_t attribute = uint8_t(s.attribute);
+    const int column = s.cursor_column;
+    const uint32_t room = column < s.window_right ? uint32_t(s.window_right - column) : 0;
+    const uint32_t most = length < room ? length : room;
+    uint32_t n = 0;
+    while (n < most && printable(text[n])) ++n;
+    if (n == 0) return 0;
+    if (column >= 0 && column + int(n) <= 256 && row_start + uint32_t(column) + n <= cell_count) {
+        // All on the page, with no column past 255 (which the BIOS's byte
+        // would wrap): one stretch of cells.
+        uint8_t* cell = cells + 2 * (row_start + uint32_t(column));
+        for (uint32_t i = 0; i < n; ++i) {
+            cell[2 * i] = text[i];
+            cell[2 * i + 1] = attribute;
+        }
+    } else {
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t at = row_start + uint8_t(column + int(i));
+            if (at < cell_count) {
+                cells[2 * at] = text[i];
+                cells[2 * at + 1] = attribute;
+            }
+        }
+    }
+    s.cursor_column = int16_t(column + int(n));
+    place_hardware_cursor(in);
+    return n;
+}
+
+}  // namespace
+
 void put_text(Interpreter& in, const uint8_t* text, uint32_t length) {
-    for (uint32_t i = 0; i < length; ++i) put_char(in, text[i]);
+    for (uint32_t i = 0; i < length;) {
+        i += put_plain_run(in, text + i, length - i);
+        if (i < length) put_char(in, text[i++]);
+    }
 }
 
 void move_cursor(Interpreter& in, int column, int row) {

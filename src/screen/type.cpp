@@ -73,10 +73,14 @@ void type_statement(Interpreter& in) {
         uint8_t c = *in.scan;
         if (c == '#' || c == '$') {
             type_marker(in);
-        } else {
-            put_char(in, c);
-            ++in.scan;
+            continue;
         }
+        // The plain text up to the next marker, at once.
+        uint8_t* start = in.scan;
+        uint8_t* end = start;
+        while (*end && *end != '#' && *end != '$') ++end;
+        in.scan = end;
+        put_text(in, start, uint32_t(end - start));
     }
     if (!in.head.hold_flag) put_char(in, 13);
     in.head.hold_flag = false;

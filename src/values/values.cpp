@@ -218,6 +218,24 @@ void widen_exponent(char* text) {
 }  // namespace
 
 int format_number(float value, char* out) {
+    // A whole number of up to six digits prints as its digits under %g;
+    // most values typed are such (counters, scores), and this is what
+    // they cost most to print. (-0 keeps its sign under %g: not here.)
+    if (value > -1e6f && value < 1e6f && value == float(int32_t(value)) && !(value == 0.0f && std::signbit(value))) {
+        int32_t whole = int32_t(value);
+        char digits[8];
+        int n = 0;
+        uint32_t magnitude = whole < 0 ? uint32_t(-whole) : uint32_t(whole);
+        do {
+            digits[n++] = char('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude);
+        int length = 0;
+        if (whole < 0) out[length++] = '-';
+        while (n) out[length++] = digits[--n];
+        out[length] = 0;
+        return length;
+    }
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%g", double(value));
     widen_exponent(buffer);

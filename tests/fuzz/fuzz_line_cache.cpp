@@ -1,7 +1,8 @@
 // libFuzzer target: a lesson (tests/fuzz/lesson_run.h gives the layout) runs
-// twice, with the line cache and with every line on the ordinary path of the
-// statement loop; the two runs must leave the same memory, screen, state and
-// files.
+// twice, with the fast paths (the line cache, drawing by rows and bytes,
+// runs of plain text) and with every line on the ordinary path of the
+// statement loop and every pixel and character written one by one; the two
+// runs must leave the same memory, screen, state and files.
 //
 // The cache keeps its temporaries to itself, so a program that reads the
 // interpreter's scratch areas (pek, machine code) could tell the runs apart

@@ -166,7 +166,7 @@ LessonInput split_input(const uint8_t* data, size_t size) {
     return lesson;
 }
 
-Outcome run_lesson(const LessonInput& input, bool line_cache) {
+Outcome run_lesson(const LessonInput& input, bool fast_paths) {
     MachineConfig config;
     config.virtual_time = true;
     config.start_ticks = kStartTicks;
@@ -193,7 +193,11 @@ Outcome run_lesson(const LessonInput& input, bool line_cache) {
     QuietHost host(key_script(input.keys), show != nullptr && *show == '1');
     machine->host = &host;
     auto interpreter = std::make_unique<Interpreter>(*machine);
-    if (!line_cache) interpreter->compiled.reset();
+    if (!fast_paths) {
+        interpreter->compiled.reset();
+        interpreter->pixel_by_pixel = true;
+        interpreter->char_by_char = true;
+    }
     Outcome outcome;
     try {
         start_interpreter(*interpreter, start);

@@ -44,10 +44,11 @@ struct Outcome {
     std::string state;
 };
 
-// Runs the lesson; with `line_cache` false every line takes the ordinary
-// path of the statement loop. Set LECTERN_FUZZ_SHOW=1 to see the final
+// Runs the lesson; with `fast_paths` false every line takes the ordinary
+// path of the statement loop, and drawing and text go to the screen a pixel
+// and a character at a time. Set LECTERN_FUZZ_SHOW=1 to see the final
 // screen and the exit status on standard error.
-Outcome run_lesson(const LessonInput& input, bool line_cache);
+Outcome run_lesson(const LessonInput& input, bool fast_paths);
 
 // Makes a fresh temporary directory the working directory for the rest of
 // the process (removed at exit), and empties it after each run. Called from

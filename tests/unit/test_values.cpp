@@ -1,6 +1,9 @@
 // Numbers and text: to_int, the "%g" formatting with three exponent digits,
 // text-to-number conversion.
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "interpreter_fixture.h"
 
@@ -27,6 +30,21 @@ TEST(FormatNumber, SixDigitsAndThreeDigitExponent) {
         char out[16];
         format_number(c.value, out);
         EXPECT_STREQ(out, c.expected) << c.value;
+    }
+}
+
+// Whole numbers take a shorter way than %g: every one of them around the
+// six-digit bound, and -0, must print as %g prints it.
+TEST(FormatNumber, WholeNumbersAsPercentG) {
+    std::vector<float> values = {-0.0f, 0.0f, 999999.0f, -999999.0f, 1e6f, -1e6f, 1e6f - 0.5f, 16777216.0f};
+    for (int i = -1100000; i <= 1100000; i += (i > -1000 && i < 1000) ? 1 : 37) values.push_back(float(i));
+    for (float v : values) {
+        char expected[40];
+        std::snprintf(expected, sizeof expected, "%g", double(v));
+        if (std::strchr(expected, 'e')) continue;  // the exponent's digits are the table's above
+        char out[16];
+        EXPECT_EQ(format_number(v, out), int(std::strlen(expected))) << v;
+        EXPECT_STREQ(out, expected) << v;
     }
 }
 
