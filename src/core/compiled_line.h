@@ -68,7 +68,8 @@ struct Assignment {
     Code code;
 };
 
-enum class Kind : uint8_t { empty, uncachable, nothing, compute, jump, match };
+// `use` is U: to a label, a call; `end` a plain E:, its return.
+enum class Kind : uint8_t { empty, uncachable, nothing, compute, jump, match, use, end };
 
 // Fields in the order a run reads them, so that a cached line's run
 // touches few cache lines; the copy of the text comes last.

@@ -229,6 +229,49 @@ inline uint16_t jump_target(Interpreter& in, const CompiledLine& line) {
     return line.jump_by_name ? line.named_target : in.label(uint16_t(in.label_base + line.label_slot * 10)).line;
 }
 
+// The slot of the line at `target`, where `from` goes next: kept in `from`
+// while it goes to the same line.
+inline CompiledLine* line_at(Interpreter& in, CompiledLine& from, uint16_t target, const RunState& run) {
+    if (target != from.jump_target || !from.jump_line) {
+        from.jump_target = target;
+        from.jump_line = in.compiled->slot(run.segment, target);
+    }
+    return from.jump_line;
+}
+
+// Whether a U: line finds room on the stack of calls, or an E: line a call
+// to return to in this program (a module's return, the end of the lesson
+// and an overflow are the ordinary path's).
+bool can_call_or_return(Interpreter& in, const CompiledLine& line, const RunState& run) {
+    if (line.kind == Kind::use) return in.use_depth < ds::kUseStackEntries;
+    if (in.use_depth <= 0) return false;
+    const UseEntry& caller = in.use_entry(in.use_depth - 1);
+    return caller.program_segment == run.segment && caller.program_length == run.length;
+}
+
+// What U: keeps for its return: the line after it and the state of the
+// program it calls from.
+void call(Interpreter& in, uint16_t return_line, uint16_t scanned_to) {
+    UseEntry& entry = in.use_entry(in.use_depth++);
+    entry.program_segment = in.program_segment;
+    entry.return_line = return_line;
+    entry.program_length = in.program_length;
+    entry.label_base = in.label_base;
+    entry.scanned_to = scanned_to;
+    entry.last_accept_line = in.last_accept_line;
+    entry.last_problem_line = in.last_problem_line;
+}
+
+// E: returning to a call of the same program; the line to go on at.
+uint16_t return_from_call(Interpreter& in) {
+    const UseEntry entry = in.use_entry(--in.use_depth);
+    in.last_accept_line = entry.last_accept_line;
+    in.last_problem_line = entry.last_problem_line;
+    in.end_of_text = false;
+    in.search_by_use = false;
+    return entry.return_line;
+}
+
 // A line holding only a label, which a run passes over.
 inline bool bare_label(const CompiledLine& line) { return line.kind == Kind::nothing && !line.marks_label_line; }
 
@@ -256,6 +299,8 @@ template <bool watched>
             state.scanned_to = scanned_to;
             if (!fits(in, *line, offset, state, value)) return stop(offset);
         }
+        if (line->kind >= Kind::use && !can_call_or_return(in, *line, state)) [[unlikely]]
+            return stop(offset);
         if constexpr (watched) {
             if (in.counting_statements) {
                 if (last && in.max_statements && in.statements_run >= in.max_statements) {
@@ -295,40 +340,49 @@ template <bool watched>
                     trace_statement(in, line->text, line->line_length);
                 }
             }
-            if (line->kind == Kind::jump) {
-                in.machine.dos_key_ready();  // a break request ends the run here
-                const uint64_t generation = memory.generation();
-                if (generation != state.generation) [[unlikely]] {
-                    state.generation = generation;
-                    state.epoch = in.compiled->new_epoch();
-                }
-                next = jump_target(in, *line);
-                if (next != line->jump_target || !line->jump_line) {
-                    line->jump_target = next;
-                    line->jump_line = in.compiled->slot(state.segment, next);
-                }
-                following = line->jump_line;
-                if (in.machine.pump_owed()) [[unlikely]]
-                    return stop(next);  // the statement loop gives the pump
-                // A jump to a label line that is ready goes on past it (it
-                // does nothing but mark the line as run).
-                if (!watched && ready(*following, next, state) && bare_label(*following)) {
-                    last = following;
-                    if (next >= scanned_to) scanned_to = uint16_t(next + 1);
-                    next = following->next_line;
-                    following = following->successor;
-                }
-            } else if (line->kind == Kind::match) {
-                match(in, *line);
-            } else if (line->assigns_text) {
-                assign_text(in, *line, value);
-            } else {
-                const Assignment* a = line->assignments;
-                in.set_number_at(a->cell, run(in, *line, a->code));
-                for (int i = 1; i < line->assignment_count; ++i) {
-                    ++a;
-                    in.set_number_at(a->cell, run(in, *line, a->code));
-                }
+            switch (line->kind) {
+                case Kind::compute:
+                    if (line->assigns_text) {
+                        assign_text(in, *line, value);
+                        break;
+                    }
+                    in.set_number_at(line->assignments[0].cell, run(in, *line, line->assignments[0].code));
+                    for (int i = 1; i < line->assignment_count; ++i) {
+                        const Assignment& a = line->assignments[i];
+                        in.set_number_at(a.cell, run(in, *line, a.code));
+                    }
+                    break;
+                case Kind::match:
+                    match(in, *line);
+                    break;
+                case Kind::end:
+                    next = return_from_call(in);
+                    following = line_at(in, *line, next, state);
+                    break;
+                case Kind::use:
+                    call(in, next, scanned_to);
+                    [[fallthrough]];
+                case Kind::jump:
+                    in.machine.dos_key_ready();  // a break request ends the run here
+                    if (memory.generation() != state.generation) [[unlikely]] {
+                        state.generation = memory.generation();
+                        state.epoch = in.compiled->new_epoch();
+                    }
+                    next = jump_target(in, *line);
+                    following = line_at(in, *line, next, state);
+                    if (in.machine.pump_owed()) [[unlikely]]
+                        return stop(next);  // the statement loop gives the pump
+                    // A jump to a label line that is ready goes on past it
+                    // (it does nothing but mark the line as run).
+                    if (!watched && ready(*following, next, state) && bare_label(*following)) {
+                        last = following;
+                        if (next >= scanned_to) scanned_to = uint16_t(next + 1);
+                        next = following->next_line;
+                        following = following->successor;
+                    }
+                    break;
+                default:
+                    break;
             }
         }
     advance:
@@ -401,7 +455,8 @@ void decode_slot(Interpreter& in, CompiledLine& slot, uint16_t offset, uint32_t 
         slot = uncachable;
         return;
     }
-    slot.head.op_code = slot.kind == Kind::jump ? 'j' : slot.kind == Kind::match ? 'm' : 'c';
+    static constexpr char kOpCodes[] = {0, 0, 0, 'c', 'j', 'm', 'u', 'e'};
+    slot.head.op_code = uint8_t(kOpCodes[int(slot.kind)]);
     Code* codes[kAssignmentsMax + 1];
     int n = 0;
     if (slot.has_condition) codes[n++] = &slot.condition;

@@ -408,7 +408,7 @@ bool decode(Interpreter& in, CompiledLine& line, const uint8_t* text) {
         }
     }
     uint8_t op = lower(*p);
-    if (op != 'c' && op != 'j' && op != 'm') return false;
+    if (op != 'c' && op != 'j' && op != 'm' && op != 'u' && op != 'e') return false;
     ++p;
     for (;;) {
         uint8_t m = lower(*p);
@@ -431,10 +431,15 @@ bool decode(Interpreter& in, CompiledLine& line, const uint8_t* text) {
     d.set_position(d.position() + 1);
     d.skip_blanks();
     if (op == 'm') return match_pattern(line, text, d.position());
-    if (op == 'j') {
+    if (op == 'e') {
+        // A plain return; one that jumps on is left to the ordinary path.
+        line.kind = Kind::end;
+        return *d.position() == 0;
+    }
+    if (op == 'j' || op == 'u') {
         p = d.position();
         if (*p == '*' && p[1] > ' ') ++p;  // "*name" names the label as "name" does
-        line.kind = Kind::jump;
+        line.kind = op == 'j' ? Kind::jump : Kind::use;
         if (*p == 0xFD) {
             line.label_slot = uint8_t(p[1] - 32);
             return true;
