@@ -16,12 +16,14 @@ constexpr int kGuardsMax = 12;
 constexpr int kOperandStackMax = 21;  // the operand stack's entries
 constexpr int kPiecesMax = 8;         // texts named by one line
 constexpr int kTextValueMax = 512;    // bytes of a text a cached line assigns
+constexpr int kArraysMax = 4;         // arrays named by one line
 
-// The text_ comparisons compare pieces `variable` and `cell` of the line.
+// The text_ comparisons compare pieces `variable` and `cell` of the line;
+// `element` reads element (the value on top) of the array `variable`.
 // clang-format off
 enum class Op : uint8_t {
     constant, variable, add, sub, mul, div, mod, eq, lt, gt, ne, le, ge, both, either, neg, not_,
-    text_eq, text_lt, text_gt, text_ne, text_le, text_ge
+    text_eq, text_lt, text_gt, text_ne, text_le, text_ge, element
 };
 // clang-format on
 
@@ -65,7 +67,9 @@ struct Code {
 struct Assignment {
     uint8_t target = 0;
     uint16_t cell = 0;  // the target's number cell (resolve_cells)
+    bool element = false;  // the target is an element of the array `target`, at `index`
     Code code;
+    Code index;
 };
 
 // `use` is U: to a label, a call; `end` a plain E:, its return.
@@ -126,6 +130,13 @@ struct CompiledLine {
     // its texts; a line that assigns a text does only that, the
     // concatenation of pieces [0, piece_count) to `text_target`. The pieces
     // of an M: line are its alternatives.
+    // The arrays the line reads or assigns to (they must still be arrays).
+    // Such a line has one assignment at most, so that an element outside
+    // its array, found while the line runs, leaves nothing done: the line is
+    // then left to the ordinary path, which reports it.
+    bool has_elements = false;
+    uint8_t array_guard_count = 0;
+    uint8_t array_guards[kArraysMax] = {};
     uint8_t text_guard_count = 0;
     uint8_t text_guards[kPiecesMax] = {};
     uint8_t piece_count = 0;
@@ -154,6 +165,14 @@ inline float run(Interpreter& in, const CompiledLine& line, const Code& code) {
     }
     return code.evaluate(in, line, ins, code.count);
 }
+
+// The cell of element `index` (a value, as a subscript reads it) of array
+// `variable`, or false when it lies outside the array.
+bool element_cell(Interpreter& in, uint8_t variable, float index, uint16_t* cell);
+
+// The value of `code` of a line that reads array elements; false when one
+// lies outside its array.
+bool run_elements(Interpreter& in, const CompiledLine& line, const Code& code, float* value);
 
 // Fills `line` from the text of one line (ending in a zero byte); false when
 // the line is not of a kind the cache runs.

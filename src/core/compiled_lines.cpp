@@ -76,6 +76,10 @@ bool refit(Interpreter& in, CompiledLine& line) {
         uint8_t v = line.text_guards[i];
         if (v >= in.variable_next || in.variable(v).var_kind != kString) return false;
     }
+    for (int i = 0; i < line.array_guard_count; ++i) {
+        uint8_t v = line.array_guards[i];
+        if (v >= in.variable_next || in.variable(v).var_kind != kArray) return false;
+    }
     if (uint32_t(in.number_next) + kTemporaryGap + 4u * line.most_pushes >= in.number_end) return false;
     for (int i = 0; i < line.code_count; ++i) {
         Instruction& ins = line.code[i];
@@ -145,6 +149,30 @@ void match(Interpreter& in, const CompiledLine& line) {
     match_terms(in, terms, line.piece_count);
 }
 
+// A value as the line's code gives it: for a line that reads array
+// elements, false when one lies outside its array.
+inline bool evaluate(Interpreter& in, const CompiledLine& line, const Code& code, float* value) {
+    if (!line.has_elements) [[likely]] {
+        *value = run(in, line, code);
+        return true;
+    }
+    return run_elements(in, line, code, value);
+}
+
+// The one assignment of a line that reads or assigns elements, the target's
+// index first, as the ordinary path reads them; false, with nothing
+// assigned, when an element lies outside its array.
+bool assign_with_elements(Interpreter& in, const CompiledLine& line) {
+    const Assignment& a = line.assignments[0];
+    uint16_t cell = a.cell;
+    float index, value;
+    if (a.element && (!run_elements(in, line, a.index, &index) || !element_cell(in, a.target, index, &cell)))
+        return false;
+    if (!run_elements(in, line, a.code, &value)) return false;
+    in.set_number_at(cell, value);
+    return true;
+}
+
 // What the ordinary path's assign does with a text for a string variable.
 void assign_text(Interpreter& in, const CompiledLine& line, const TextValue& value) {
     VariableEntry& v = in.variable(line.text_target);
@@ -169,6 +197,9 @@ void assign_text(Interpreter& in, const CompiledLine& line, const TextValue& val
                             TextValue& value) {
     if (line.kind < Kind::nothing || line.offset != offset || line.segment != run.segment || offset >= run.length)
         return false;
+    // The trace shows a line before it assigns: one left to the ordinary
+    // path midway would show twice.
+    if (line.has_elements && in.trace) return false;
     const bool moved = line.checked_generation != run.generation || line.checked_turn != run.ordinary_turns;
     if (line.checked_generation != run.generation) {
         if (uint32_t(offset) + line.span > run.length || !same_bytes(in.program_text() + offset, line.text, line.span))
@@ -286,6 +317,7 @@ template <bool watched>
     CompiledLine* line = in.compiled->slot(state.segment, offset);
     // Kept here rather than in `progress` so that they stay in registers.
     const CompiledLine* last = nullptr;
+    const CompiledLine* previous = nullptr;  // the line before: should `last` be left to the ordinary path midway
     const CompiledLine* headed = nullptr;
     bool statement_ran = false, evaluated = false;
     uint16_t scanned_to = state.scanned_to;
@@ -313,6 +345,7 @@ template <bool watched>
                 count_statement(in);
             }
         }
+        previous = last;
         last = line;
         if (offset >= scanned_to) scanned_to = uint16_t(offset + 1);
         if (line->marks_label_line) in.last_label_line = offset;
@@ -329,7 +362,9 @@ template <bool watched>
             }
             evaluated = true;
             if (line->has_condition) {
-                in.condition_flag = run(in, *line, line->condition) != 0.0f;
+                float condition;
+                if (!evaluate(in, *line, line->condition, &condition)) goto undo;
+                in.condition_flag = condition != 0.0f;
                 if (!in.condition_flag) goto advance;
             }
             if constexpr (watched) {
@@ -344,6 +379,10 @@ template <bool watched>
                 case Kind::compute:
                     if (line->assigns_text) {
                         assign_text(in, *line, value);
+                        break;
+                    }
+                    if (line->has_elements) [[unlikely]] {
+                        if (!assign_with_elements(in, *line)) goto undo;
                         break;
                     }
                     in.set_number_at(line->assignments[0].cell, run(in, *line, line->assignments[0].code));
@@ -389,6 +428,15 @@ template <bool watched>
         offset = next;
         line = following;
     }
+undo:
+    // An element outside its array, before the line did anything that the
+    // ordinary path does not do again: it runs the line afresh (and counts
+    // it) and reports the element.
+    if constexpr (watched) {
+        if (in.counting_statements) --in.statements_run;
+    }
+    last = previous;
+    return stop(offset);
 }
 
 }  // namespace

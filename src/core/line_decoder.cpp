@@ -52,25 +52,8 @@ class Decoder {
     // A variable the cache may name: an in-text reference or a one-letter
     // name (longer names are replaced by references on their first run).
     bool variable(uint8_t* index) {
-        int found = -1;
-        if (*p_ == '%' && lower(p_[1]) == 'a') {
-            p_ += 2;
-            found = 1;
-        } else if (*p_ == 0xFA) {
-            found = p_[1] - 32;
-            p_ += 2;
-            while (*p_ == 0xFB) ++p_;
-            if (found < 2 || found >= in_.variable_next) return false;
-        } else if (is_letter(*p_) && !is_letter(p_[1]) && !is_digit(p_[1]) && p_[1] != '$') {
-            char name[7] = {char(lower(*p_)), 0, 0, 0, 0, 0, 0};
-            found = in_.variable_index.find(VariableIndex::key(name));
-            if (found < 2 || found >= in_.variable_next || std::memcmp(in_.variable(found).var_name, name, 7) != 0)
-                return false;
-            ++p_;
-        } else {
-            return false;
-        }
-        if (in_.variable(found).var_kind != kNumeric) return false;
+        const int found = variable_named();
+        if (found < 0 || in_.variable(found).var_kind != kNumeric) return false;
         *index = uint8_t(found);
         for (int i = 0; i < out_.guard_count; ++i)
             if (out_.guards[i] == *index) return true;
@@ -79,6 +62,86 @@ class Decoder {
         return true;
     }
 
+    // Whether a name here names an array (nothing is read).
+    bool names_array() {
+        const uint8_t* start = p_;
+        const int found = variable_named();
+        p_ = start;
+        return found >= 0 && in_.variable(found).var_kind == kArray;
+    }
+
+    // An element of an array, as find_variable and parse_subscript read it:
+    // the array's name, then its index in parentheses (an index with a
+    // count after a comma is left to the ordinary path). On the operand
+    // stack, the array's reference and then the index, which the element
+    // takes the place of.
+    bool element() {
+        uint8_t array;
+        if (!array_named(&array)) return false;
+        push(false);
+        skip_blanks();
+        if (*p_ != '(') return false;
+        ++p_;
+        if (!logical() || *p_ != ')') return false;
+        ++p_;
+        depth_ -= 2;
+        push(false);
+        out_.has_elements = true;
+        if (!emit(Op::element, array)) return false;
+        skip_blanks();
+        return true;
+    }
+
+    // An element as the target of an assignment: the array, and its index
+    // as the code `index` (the reference below it on the operand stack).
+    bool element_target(Assignment& a) {
+        if (!array_named(&a.target)) return false;
+        skip_blanks();
+        if (*p_ != '(') return false;
+        ++p_;
+        if (!expression(a.index) || max_depth_ + 1 > kOperandStackMax || *p_ != ')') return false;
+        ++p_;
+        a.element = true;
+        out_.has_elements = true;
+        return true;
+    }
+
+  private:
+    // The variable a name here names, read past, or -1.
+    int variable_named() {
+        int found = -1;
+        if (*p_ == '%' && lower(p_[1]) == 'a') {
+            p_ += 2;
+            found = 1;
+        } else if (*p_ == 0xFA) {
+            found = p_[1] - 32;
+            p_ += 2;
+            while (*p_ == 0xFB) ++p_;
+            if (found < 2 || found >= in_.variable_next) return -1;
+        } else if (is_letter(*p_) && !is_letter(p_[1]) && !is_digit(p_[1]) && p_[1] != '$') {
+            char name[7] = {char(lower(*p_)), 0, 0, 0, 0, 0, 0};
+            found = in_.variable_index.find(VariableIndex::key(name));
+            if (found < 2 || found >= in_.variable_next || std::memcmp(in_.variable(found).var_name, name, 7) != 0)
+                return -1;
+            ++p_;
+        } else {
+            return -1;
+        }
+        return found;
+    }
+
+    bool array_named(uint8_t* index) {
+        const int found = variable_named();
+        if (found < 0 || in_.variable(found).var_kind != kArray) return false;
+        *index = uint8_t(found);
+        for (int i = 0; i < out_.array_guard_count; ++i)
+            if (out_.array_guards[i] == *index) return true;
+        if (out_.array_guard_count >= kArraysMax) return false;
+        out_.array_guards[out_.array_guard_count++] = *index;
+        return true;
+    }
+
+  public:
     // A string variable already replaced by a reference, or the answer %b.
     bool text_variable(uint8_t* index) {
         int found;
@@ -219,6 +282,8 @@ class Decoder {
             if (!emit(Op::constant, 0, value)) return false;
         } else if (function_index(p_) >= 0) {
             return false;
+        } else if (names_array()) {
+            return element();
         } else {
             uint8_t index;
             if (!variable(&index)) return false;
@@ -470,18 +535,21 @@ bool decode(Interpreter& in, CompiledLine& line, const uint8_t* text) {
         d.skip_blanks();
         if (line.assignment_count >= kAssignmentsMax) return false;
         Assignment& a = line.assignments[line.assignment_count++];
-        if (!d.variable(&a.target)) return false;
+        if (d.names_array() ? !d.element_target(a) : !d.variable(&a.target)) return false;
         d.skip_blanks();
         if (*d.position() != '=') return false;  // a subscript or a missing "="
         d.set_position(d.position() + 1);
         if (!d.expression(a.code) || d.max_depth() + 1 > kOperandStackMax) return false;
-        int pushes = a.code.pushes + pushes_before;
+        int pushes = a.code.pushes + a.index.pushes + pushes_before;
         if (pushes > line.most_pushes) line.most_pushes = uint8_t(pushes);
         pushes_before = 0;
         d.skip_blanks();
         if (*d.position() != ';') break;
         d.set_position(d.position() + 1);
     }
+    // A line that reads or assigns elements does one thing, so that it can
+    // be left to the ordinary path midway (compiled_line.h).
+    if (line.has_elements && line.assignment_count > 1) return false;
     line.kind = Kind::compute;
     return true;
 }

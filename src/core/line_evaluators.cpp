@@ -70,7 +70,9 @@ inline float right_operand(Interpreter& in, const Instruction& ins) {
     return ins.right == Right::constant ? ins.value : in.number_at(ins.cell);
 }
 
-float run_stack(Interpreter& in, const CompiledLine& line, const Instruction* ins, int count) {
+// `ok`, where given, is cleared by an element outside its array, and the
+// value is then meaningless.
+float run_stack(Interpreter& in, const CompiledLine& line, const Instruction* ins, int count, bool* ok = nullptr) {
     float stack[kOperandStackMax + 2];
     float* top = stack;  // one past the last value
     for (const Instruction* end = ins + count; ins != end; ++ins) {
@@ -91,12 +93,25 @@ float run_stack(Interpreter& in, const CompiledLine& line, const Instruction* in
                 case Op::text_ge:
                     *top++ = compare_texts(in, line, *ins);
                     continue;
+                case Op::element: {
+                    uint16_t cell = 0;
+                    if (!ok || !element_cell(in, ins->variable, top[-1], &cell)) {
+                        if (ok) *ok = false;
+                        return 0;
+                    }
+                    top[-1] = in.number_at(cell);
+                    continue;
+                }
                 default: right = *--top; break;
             }
         }
         top[-1] = apply(in, ins->op, top[-1], right);
     }
     return stack[0];
+}
+
+float run_stack_call(Interpreter& in, const CompiledLine& line, const Instruction* ins, int count) {
+    return run_stack(in, line, ins, count);
 }
 
 float run_constant(Interpreter&, const CompiledLine&, const Instruction* ins, int) { return ins->value; }
@@ -135,6 +150,20 @@ PieceBytes piece_bytes(Interpreter& in, const CompiledLine& line, const TextPiec
     return {text + start, count};
 }
 
+bool element_cell(Interpreter& in, uint8_t variable, float index, uint16_t* cell) {
+    const VariableEntry& v = in.variable(variable);
+    const int at = to_int(index);
+    if (at < 0 || at > v.var_capacity) return false;
+    *cell = uint16_t(v.var_cell + 4 * at);
+    return true;
+}
+
+bool run_elements(Interpreter& in, const CompiledLine& line, const Code& code, float* value) {
+    bool ok = true;
+    *value = run_stack(in, line, line.code + code.start, code.count, &ok);
+    return ok;
+}
+
 Form choose_form(const Instruction* ins, int count) {
     if (count != 2 || ins[0].op != Op::variable || ins[1].right != Right::constant) return Form::call;
     switch (ins[1].op) {
@@ -151,7 +180,7 @@ Form choose_form(const Instruction* ins, int count) {
 Evaluator choose_evaluator(const Instruction* ins, int count) {
     bool load = count >= 1 && (ins->op == Op::constant || ins->op == Op::variable);
     if (count == 1 && load) return ins->op == Op::constant ? run_constant : run_variable;
-    if (count != 2 || !load || ins[1].right == Right::stack) return run_stack;
+    if (count != 2 || !load || ins[1].right == Right::stack) return run_stack_call;
     bool lc = ins->op == Op::constant, rc = ins[1].right == Right::constant;
     switch (ins[1].op) {
         case Op::add: return binary_for<Op::add>(lc, rc);
@@ -167,7 +196,7 @@ Evaluator choose_evaluator(const Instruction* ins, int count) {
         case Op::ge: return binary_for<Op::ge>(lc, rc);
         case Op::both: return binary_for<Op::both>(lc, rc);
         case Op::either: return binary_for<Op::either>(lc, rc);
-        default: return run_stack;
+        default: return run_stack_call;
     }
 }
 
