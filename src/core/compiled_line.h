@@ -43,14 +43,17 @@ struct CompiledLine;
 using Evaluator = float (*)(Interpreter& in, const CompiledLine& line, const Instruction* code, int count);
 
 // A text as the ordinary path's pop_string finds it: a string variable
-// whole, a substring of one with constant bounds (as parse_subscript reads
-// them, before it clamps them), or a literal among the line's bytes.
+// whole, a substring of one (its bounds as parse_subscript reads them,
+// before it clamps them: constants, or numeric variables read when the
+// line runs), or a literal among the line's bytes.
 enum class PieceKind : uint8_t { variable, substring, literal };
+constexpr uint8_t kConstantBound = 0xFF;
 struct TextPiece {
     PieceKind kind = PieceKind::variable;
     uint8_t variable = 0;
     uint8_t literal_at = 0, literal_length = 0;  // into CompiledLine::text
-    int16_t start = 0, count = 1;
+    int32_t start = 0, count = 1;
+    uint8_t start_variable = kConstantBound, count_variable = kConstantBound;
 };
 
 // The shapes that loops are made of (n+1, i<100), run where the line runs

@@ -195,12 +195,12 @@ class Decoder {
             skip_blanks();
             if (*p_ == '(') {
                 ++p_;
-                if (!subscript_bound(&t.start)) return false;
-                t.start = int16_t(t.start - 1);
+                if (!subscript_bound(&t.start, &t.start_variable)) return false;
+                t.start -= 1;
                 t.count = 1;
                 if (*p_ == ',') {
                     ++p_;
-                    if (!subscript_bound(&t.count)) return false;
+                    if (!subscript_bound(&t.count, &t.count_variable)) return false;
                 }
                 if (*p_ != ')') return false;
                 ++p_;
@@ -233,12 +233,17 @@ class Decoder {
     void set_line_start(const uint8_t* start) { line_start_ = start; }
 
   private:
-    // A bound of a substring: a number alone, as evaluate reads it.
-    bool subscript_bound(int16_t* bound) {
+    // A bound of a substring, as evaluate reads it: a number alone (its
+    // value in `bound`), or a numeric variable alone (in `variable`).
+    bool subscript_bound(int32_t* bound, uint8_t* variable) {
         skip_blanks();
-        if (!is_digit(*p_) && *p_ != '.') return false;
-        *bound = to_int(scan_number(p_));
-        push(true);
+        if (is_digit(*p_) || *p_ == '.') {
+            *bound = to_int(scan_number(p_));
+            push(true);
+        } else {
+            if (!this->variable(variable)) return false;
+            push(false);
+        }
         --depth_;
         skip_blanks();
         return true;

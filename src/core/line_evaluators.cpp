@@ -142,8 +142,12 @@ PieceBytes piece_bytes(Interpreter& in, const CompiledLine& line, const TextPiec
     const uint8_t* text = in.at(v.var_text);
     const int length = string_variable_length(in, v);
     if (piece.kind == PieceKind::variable) return {text, length};
-    // The bounds as parse_subscript clamps them.
-    int start = piece.start, count = piece.count < 0 ? 0 : piece.count;
+    // The bounds as parse_subscript reads and clamps them.
+    int start = piece.start, count = piece.count;
+    if (piece.start_variable != kConstantBound)
+        start = to_int(in.number_at(in.variable(piece.start_variable).var_cell)) - 1;
+    if (piece.count_variable != kConstantBound) count = to_int(in.number_at(in.variable(piece.count_variable).var_cell));
+    if (count < 0) count = 0;
     if (start < 0) start = 0;
     if (start > v.var_capacity) start = v.var_capacity;
     if (start + count > length) count = length - start < 0 ? 0 : length - start;
