@@ -77,7 +77,7 @@ void create_system_variables(Interpreter& in) {
     in.variable_next = 2;
 }
 
-int16_t to_int(double value) {
+int16_t wide_to_int(double value) {
     if (!(value == value)) return 0;  // NaN
     double t = std::trunc(value);
     // Beyond 32 bits the value wraps as the low bits of a 64-bit integer.

@@ -30,7 +30,14 @@ float pop_number(Interpreter& in);
 StringRef pop_string(Interpreter& in);
 void reset_temporaries(Interpreter& in);
 
-int16_t to_int(double value);
+// A number as a 16-bit integer: truncated toward zero, then its low 16
+// bits (NaN gives 0).
+int16_t wide_to_int(double value);
+inline int16_t to_int(double value) {
+    // Within 32 bits the processor's truncation is the same, and cheaper.
+    if (value > -2147483648.0 && value < 2147483648.0) return int16_t(uint16_t(uint32_t(int32_t(value))));
+    return wide_to_int(value);
+}
 // Converts text to a number; sets ErrorFlag when it holds no digit.
 float text_to_number(Interpreter& in, const uint8_t* text, uint32_t length);
 // "%g" with a three-digit exponent; writes into `out` (at least 16 bytes),

@@ -19,6 +19,16 @@ TEST(ToInt, TruncatesAndWrapsToSixteenBits) {
     for (const auto& c : cases) EXPECT_EQ(to_int(c.value), c.expected) << c.value;
 }
 
+// The short way for values within 32 bits gives what the general one does,
+// at its bounds too.
+TEST(ToInt, ShortWayAgreesWithTheGeneralOne) {
+    const double values[] = {0.0,           -0.9,          0.9,           65535.5,       -65536.5,
+                             2147483647.9,  2147483648.0,  2147483649.5,  -2147483648.0, -2147483648.9,
+                             -2147483649.5, 4294967301.0,  1e10,          -1e10,         1e19,
+                             -1e19,         INFINITY,      -INFINITY,     NAN};
+    for (double v : values) EXPECT_EQ(to_int(v), wide_to_int(v)) << v;
+}
+
 TEST(FormatNumber, SixDigitsAndThreeDigitExponent) {
     const struct {
         float value;
