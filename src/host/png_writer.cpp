@@ -61,8 +61,7 @@ bool write_png(const std::string& path, const Frame& frame, std::string* error) 
     image.width = png_uint_32(frame.width);
     image.height = png_uint_32(frame.height);
     image.format = PNG_FORMAT_RGB;
-    const bool written =
-        png->image_write_to_file(&image, path.c_str(), 0, frame.rgb.data(), 0, nullptr) != 0;
+    const bool written = png->image_write_to_file(&image, path.c_str(), 0, frame.rgb.data(), 0, nullptr) != 0;
     if (!written && error) *error = image.message;
     png->image_free(&image);
     return written;
