@@ -25,7 +25,7 @@ target_compile_options(x86emu PRIVATE -w)
 # libpng is not there: screenshots are written as stored PNG files.
 list(FILTER LECTERN_SOURCES EXCLUDE REGEX "/host/png_writer\\.cpp$")
 # Nor is libchafa: a terminal shows text modes alone.
-list(FILTER LECTERN_SOURCES EXCLUDE REGEX "/host/terminal_chafa\\.cpp$")
+list(FILTER LECTERN_SOURCES EXCLUDE REGEX "/host/(terminal_chafa|chafa_api)\\.cpp$")
 list(APPEND LECTERN_SOURCES ${CMAKE_SOURCE_DIR}/src/host/web/terminal_without_chafa.cpp)
 add_library(lectern_lib STATIC ${LECTERN_SOURCES} ${LECTERN_FONT_SOURCE})
 target_include_directories(lectern_lib PUBLIC ${CMAKE_SOURCE_DIR}/src)

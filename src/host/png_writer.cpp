@@ -1,6 +1,9 @@
-// PNG encoding of rendered frames through libpng's simplified API.
+// PNG encoding of rendered frames through libpng's simplified API. libpng
+// (and zlib behind it) is opened the first time a picture is written, so
+// that the runs that write none start without mapping them.
 #include "host/png_writer.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
@@ -8,8 +11,39 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace lectern {
+
+namespace {
+
+struct PngApi {
+    decltype(&::png_image_write_to_file) image_write_to_file = nullptr;
+    decltype(&::png_image_free) image_free = nullptr;
+};
+
+const PngApi* open_png() {
+    void* library = nullptr;
+    for (const char* name : {"libpng16.so.16", "libpng16.so", "libpng.so"}) {
+        library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (library != nullptr) break;
+    }
+    if (library == nullptr) return nullptr;
+    static PngApi api;
+    api.image_write_to_file =
+        reinterpret_cast<decltype(api.image_write_to_file)>(dlsym(library, "png_image_write_to_file"));
+    api.image_free = reinterpret_cast<decltype(api.image_free)>(dlsym(library, "png_image_free"));
+    if (api.image_write_to_file != nullptr && api.image_free != nullptr) return &api;
+    dlclose(library);
+    return nullptr;
+}
+
+const PngApi* png_api() {
+    static const PngApi* const api = open_png();
+    return api;
+}
+
+}  // namespace
 
 bool write_png(const std::string& path, const Frame& frame, std::string* error) {
     if (frame.width <= 0 || frame.height <= 0 ||
@@ -17,15 +51,19 @@ bool write_png(const std::string& path, const Frame& frame, std::string* error) 
         if (error) *error = "no picture to write";
         return false;
     }
+    const PngApi* png = png_api();
+    if (png == nullptr) {
+        if (error) *error = "libpng, which writes PNG files, cannot be opened";
+        return false;
+    }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = png_uint_32(frame.width);
     image.height = png_uint_32(frame.height);
     image.format = PNG_FORMAT_RGB;
-    const bool written =
-        png_image_write_to_file(&image, path.c_str(), 0, frame.rgb.data(), 0, nullptr) != 0;
+    const bool written = png->image_write_to_file(&image, path.c_str(), 0, frame.rgb.data(), 0, nullptr) != 0;
     if (!written && error) *error = image.message;
-    png_image_free(&image);
+    png->image_free(&image);
     return written;
 }
 

@@ -1,9 +1,8 @@
 // TerminalImage through libchafa: the terminal's kind of picture as chafa
 // detects it, and the frame printed in the box picture_cells gives.
-#include <chafa.h>
-
 #include <algorithm>
 
+#include "host/chafa_api.h"
 #include "host/terminal_image.h"
 
 extern char** environ;
@@ -35,65 +34,78 @@ ChafaPixelMode pixel_mode(TerminalGraphics kind) {
 }  // namespace
 
 struct TerminalImage::Chafa {
+    const ChafaApi& api;
     ChafaTermInfo* info = nullptr;
 };
 
-TerminalImage::TerminalImage(TerminalGraphics wanted, bool true_colour)
-    : kind_(wanted), true_colour_(true_colour), chafa_(new Chafa) {
-    ChafaTermDb* db = chafa_term_db_get_default();
-    chafa_->info = chafa_term_db_detect(db, environ);
+TerminalImage::TerminalImage(TerminalGraphics wanted, bool true_colour, ChafaLoader load_chafa)
+    : kind_(wanted), true_colour_(true_colour), load_chafa_(load_chafa) {}
+
+TerminalImage::~TerminalImage() {
+    if (chafa_ && chafa_->info) chafa_->api.term_info_unref(chafa_->info);
+}
+
+bool TerminalImage::open_chafa() {
+    if (chafa_tried_) return chafa_ != nullptr;
+    chafa_tried_ = true;
+    const ChafaApi* api = load_chafa_();
+    if (api == nullptr) {
+        kind_ = TerminalGraphics::symbols;
+        return false;
+    }
+    chafa_.reset(new Chafa{*api});
+    ChafaTermDb* db = api->term_db_get_default();
+    chafa_->info = api->term_db_detect(db, environ);
     if (kind_ != TerminalGraphics::automatic) {
         // A kind asked for by name is drawn even where the terminal's name
         // does not promise it: chafa's sequences for every kind fill the gaps.
-        ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(db);
-        chafa_term_info_supplement(chafa_->info, fallback);
-        chafa_term_info_unref(fallback);
-        return;
+        ChafaTermInfo* fallback = api->term_db_get_fallback_info(db);
+        api->term_info_supplement(chafa_->info, fallback);
+        api->term_info_unref(fallback);
+        return true;
     }
     // In chafa's own order of preference.
     const ChafaTermInfo* info = chafa_->info;
-    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+    if (api->term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
         kind_ = TerminalGraphics::kitty;
-    else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE))
+    else if (api->term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE))
         kind_ = TerminalGraphics::iterm;
-    else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
+    else if (api->term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
         kind_ = TerminalGraphics::sixel;
     else
         kind_ = TerminalGraphics::symbols;
-}
-
-TerminalImage::~TerminalImage() {
-    if (chafa_->info) chafa_term_info_unref(chafa_->info);
-    delete chafa_;
+    return true;
 }
 
 std::string TerminalImage::draw(const Frame& frame, TerminalSize size) {
     std::string out;
     if (frame.width <= 0 || frame.height <= 0) return out;
+    if (!open_chafa()) return picture_notice("(a picture: install libchafa to see it in a terminal)", size);
+    const ChafaApi& chafa = chafa_->api;
     const CellBox box = picture_cells(size);
     const bool pixels = kind_ != TerminalGraphics::symbols;
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(config, box.columns, box.rows);
-    chafa_canvas_config_set_pixel_mode(config, pixel_mode(kind_));
+    ChafaCanvasConfig* config = chafa.canvas_config_new();
+    chafa.canvas_config_set_geometry(config, box.columns, box.rows);
+    chafa.canvas_config_set_pixel_mode(config, pixel_mode(kind_));
     if (pixels) {
         const bool known = size.cell_width > 0 && size.cell_height > 0;
-        chafa_canvas_config_set_cell_geometry(config, known ? size.cell_width : kGuessedCellWidth,
+        chafa.canvas_config_set_cell_geometry(config, known ? size.cell_width : kGuessedCellWidth,
                                               known ? size.cell_height : kGuessedCellHeight);
     } else {
         // The PC's 16 colours are the terminal's 16 unless it shows more.
-        chafa_canvas_config_set_canvas_mode(
+        chafa.canvas_config_set_canvas_mode(
             config, true_colour_ ? CHAFA_CANVAS_MODE_TRUECOLOR : CHAFA_CANVAS_MODE_INDEXED_16);
         // A PC picture has flat colours and sharp edges: no dithering, and
         // the colours a cell really holds rather than their mean.
-        chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-        chafa_canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
+        chafa.canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+        chafa.canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
     }
-    ChafaCanvas* canvas = chafa_canvas_new(config);
-    chafa_canvas_config_unref(config);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, frame.rgb.data(), frame.width, frame.height,
+    ChafaCanvas* canvas = chafa.canvas_new(config);
+    chafa.canvas_config_unref(config);
+    chafa.canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, frame.rgb.data(), frame.width, frame.height,
                                  frame.width * 3);
-    GString* printed = chafa_canvas_print(canvas, chafa_->info);
-    chafa_canvas_unref(canvas);
+    GString* printed = chafa.canvas_print(canvas, chafa_->info);
+    chafa.canvas_unref(canvas);
     const std::string_view text(printed->str, printed->len);
     if (kind_ == TerminalGraphics::kitty) out += "\x1b_Ga=d\x1b\\";  // the terminal keeps images until told
     if (pixels) {
@@ -112,7 +124,7 @@ std::string TerminalImage::draw(const Frame& frame, TerminalSize size) {
         }
     }
     out += "\x1b[0m";
-    g_string_free(printed, TRUE);
+    chafa.string_free(printed, TRUE);
     return out;
 }
 

@@ -49,9 +49,9 @@ void snapshot(const Machine& machine, std::vector<uint8_t>& out) {
 }  // namespace
 
 TerminalHost::TerminalHost(int input_fd, int output_fd, KeyScript script, OutputOptions out,
-                           TerminalGraphics graphics)
+                           TerminalGraphics graphics, ChafaLoader load_chafa)
     : input_fd_(input_fd), output_fd_(output_fd), feed_(std::move(script)), out_(std::move(out)),
-      screen_(colour_depth()), image_(graphics, colour_depth() == ColourDepth::TrueColour) {}
+      screen_(colour_depth()), image_(graphics, colour_depth() == ColourDepth::TrueColour, load_chafa) {}
 
 TerminalHost::~TerminalHost() { leave_raw_mode(); }
 

@@ -22,7 +22,9 @@ namespace lectern {
 
 class TerminalHost : public Host {
   public:
-    TerminalHost(int input_fd, int output_fd, KeyScript script, OutputOptions out, TerminalGraphics graphics);
+    // `load_chafa`: how libchafa is had when a graphics mode is first shown.
+    TerminalHost(int input_fd, int output_fd, KeyScript script, OutputOptions out, TerminalGraphics graphics,
+                 ChafaLoader load_chafa = installed_chafa);
     ~TerminalHost() override;
 
     void wait(Machine& machine, std::optional<uint64_t> deadline_ms) override;

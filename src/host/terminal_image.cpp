@@ -43,4 +43,13 @@ CellBox picture_cells(TerminalSize size) {
     return box;
 }
 
+std::string picture_notice(std::string_view notice, TerminalSize size) {
+    const CellBox box = picture_cells(size);
+    const int row = box.row + box.rows / 2;
+    const int column = box.column + std::max(0, (box.columns - int(notice.size())) / 2);
+    std::string out = "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+    out += notice.substr(0, size_t(std::max(0, size.columns - column)));
+    return out;
+}
+
 }  // namespace lectern

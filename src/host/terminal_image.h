@@ -4,6 +4,7 @@
 // terminal allows, centred, with the bottom row left free so that neither
 // an image nor the shell prompt after the lesson scrolls its top away.
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,25 +28,45 @@ struct CellBox {
 };
 CellBox picture_cells(TerminalSize size);
 
+// Where no picture can be drawn: the escape sequences that write `notice`
+// in the middle of the picture's box instead.
+std::string picture_notice(std::string_view notice, TerminalSize size);
+
+// libchafa's functions (host/chafa_api.h), and how they are had: the
+// library installed on this machine, opened on the first call, or null
+// where it cannot be opened (always in the build without chafa).
+struct ChafaApi;
+using ChafaLoader = const ChafaApi* (*)();
+const ChafaApi* installed_chafa();
+
 class TerminalImage {
   public:
     // `wanted` automatic: what the terminal named by the environment (TERM
-    // and the variables terminals set) shows, as chafa reads it.
-    TerminalImage(TerminalGraphics wanted, bool true_colour);
+    // and the variables terminals set) shows, as chafa reads it. chafa is
+    // loaded through `load_chafa` only when the first picture is drawn, so
+    // that a lesson in text modes never maps it.
+    TerminalImage(TerminalGraphics wanted, bool true_colour, ChafaLoader load_chafa = installed_chafa);
     ~TerminalImage();
     TerminalImage(const TerminalImage&) = delete;
     TerminalImage& operator=(const TerminalImage&) = delete;
 
+    // What is drawn, once the first picture has been: symbols too where
+    // chafa is missing (a notice stands still in the box).
     TerminalGraphics kind() const { return kind_; }
     // The escape sequences that show `frame` in its box, from a cleared
-    // screen or over the picture drawn before at the same size.
+    // screen or over the picture drawn before at the same size; without
+    // chafa, a notice that names the missing library.
     std::string draw(const Frame& frame, TerminalSize size);
 
   private:
     struct Chafa;
+    // Loads chafa and settles kind_ on the first call; false without it.
+    bool open_chafa();
     TerminalGraphics kind_;
     [[maybe_unused]] bool true_colour_;  // unused where chafa cannot be had
-    [[maybe_unused]] Chafa* chafa_;
+    [[maybe_unused]] ChafaLoader load_chafa_;
+    bool chafa_tried_ = false;
+    std::unique_ptr<Chafa> chafa_;
 };
 
 }  // namespace lectern

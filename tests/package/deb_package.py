@@ -47,7 +47,8 @@ def main():
             return finish(results)
         deb = str(debs[0])
         depends = subprocess.run(["dpkg-deb", "-f", deb, "Depends"], capture_output=True, text=True).stdout
-        for library in ("libx86emu", "libpng", "libc6"):
+        # libchafa and libpng are opened at run time, where the computed list cannot see them.
+        for library in ("libx86emu", "libpng", "libc6", "libchafa0"):
             check(f"depends on {library}", library in depends, depends)
         root = out / "root"
         subprocess.run(["dpkg-deb", "-x", deb, str(root)], check=True)
