@@ -1,11 +1,11 @@
 #include "core/compiled_lines.h"
 
 #include <cstring>
-#include <vector>
 
 #include "core/compiled_line.h"
 #include "core/labels.h"
 #include "core/statement_loop.h"
+#include "platform/zeroed_block.h"
 #include "authoring/trace.h"
 #include "screen/accept.h"
 #include "values/values.h"
@@ -40,6 +40,11 @@ uint32_t slot_of(uint16_t segment, uint16_t offset) {
 
 }  // namespace
 
+// All bytes zero is an empty slot (Kind::empty, never ready): the table
+// comes from the system zeroed, and only the slots a lesson's lines claim
+// are ever touched.
+static_assert(int(Kind::empty) == 0);
+
 class CompiledLines {
   public:
     CompiledLine* slot(uint16_t segment, uint16_t offset) { return &slots[slot_of(segment, offset)]; }
@@ -47,7 +52,7 @@ class CompiledLines {
     uint64_t new_epoch() { return ++epoch; }
 
   private:
-    std::vector<CompiledLine> slots = std::vector<CompiledLine>(kSlots);
+    ZeroedBlock<CompiledLine> slots{kSlots};
     uint64_t epoch = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/ega.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace lectern {
 
@@ -24,14 +25,14 @@ uint8_t rotate_right(uint8_t value, int count) {
 uint8_t plane_bits(uint8_t colour, int plane) { return (colour >> plane) & 1 ? 0xFF : 0x00; }
 }  // namespace
 
-Ega::Ega() : planes_(size_t(kPlanes) * kPlaneBytes, 0) { reset_registers(); }
+Ega::Ega() { reset_registers(); }
 
 void Ega::reset_registers() {
     sequencer_ = kSequencerDefaults;
     graphics_ = kGraphicsDefaults;
 }
 
-void Ega::clear_planes() { std::fill(planes_.begin(), planes_.end(), uint8_t(0)); }
+void Ega::clear_planes() { std::memset(planes_.data(), 0, std::size_t(kPlanes) * kPlaneBytes); }
 
 void Ega::set_sequencer(uint8_t index, uint8_t value) {
     if (index < sequencer_.size()) sequencer_[index] = value;

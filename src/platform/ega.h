@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/zeroed_block.h"
+
 namespace lectern {
 
 class Ega {
@@ -61,7 +63,7 @@ class Ega {
     uint8_t pixel(uint16_t offset, int bit) const;
 
   private:
-    std::vector<uint8_t> planes_;
+    ZeroedBlock<uint8_t> planes_{std::size_t(kPlanes) * kPlaneBytes};
     std::array<uint8_t, 5> sequencer_{};
     std::array<uint8_t, 9> graphics_{};
     std::array<uint8_t, kPlanes> latches_{};

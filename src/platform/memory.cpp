@@ -1,17 +1,10 @@
 #include "platform/memory.h"
 
-#include <cstdlib>
-#include <new>
-
 namespace lectern {
 
-// calloc rather than a zeroing new: a block this large comes straight from
-// the system already zeroed, so only the pages a run touches are ever
-// mapped (clearing 1 MiB by hand cost a headless start a third of its time).
-Memory::Memory() : bytes_(static_cast<uint8_t*>(std::calloc(kMemorySize + kMemorySlack, 1))) {
-    if (bytes_ == nullptr) throw std::bad_alloc();
-}
-Memory::~Memory() { std::free(bytes_); }
+// Zeroed by the system (platform/zeroed_block.h): clearing 1 MiB by hand
+// cost a headless start a third of its time.
+Memory::Memory() : block_(kMemorySize + kMemorySlack), bytes_(block_.data()) {}
 
 void Memory::read_block(uint16_t segment, uint16_t offset, uint8_t* dest, uint32_t count) const {
     uint32_t address = linear(segment, offset);

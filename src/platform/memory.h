@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/zeroed_block.h"
+
 namespace lectern {
 
 constexpr uint32_t kMemorySize = 1u << 20;
@@ -39,7 +41,6 @@ class Memory {
     Memory();
     Memory(const Memory&) = delete;
     Memory& operator=(const Memory&) = delete;
-    ~Memory();
 
     uint8_t read8(uint16_t segment, uint16_t offset) const { return read_linear(linear(segment, offset)); }
     void write8(uint16_t segment, uint16_t offset, uint8_t value) { write_linear(linear(segment, offset), value); }
@@ -87,6 +88,7 @@ class Memory {
     uint64_t generation() const { return generation_; }
 
   private:
+    ZeroedBlock<uint8_t> block_;
     uint8_t* bytes_;
     MemoryWindow window_;
     ReadWatch watch_;
