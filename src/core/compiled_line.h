@@ -64,6 +64,7 @@ struct Code {
     uint8_t start = 0, count = 0;
     uint8_t pushes = 0;            // temporary cells the ordinary path takes
     Form form = Form::call;        // a variable and a constant, or a call (choose_form)
+    bool reads_elements = false;   // holds Op::element: run by run_elements alone
     Evaluator evaluate = nullptr;  // chosen for the code's shape (choose_evaluator)
 };
 

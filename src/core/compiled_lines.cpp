@@ -510,13 +510,19 @@ void decode_slot(Interpreter& in, CompiledLine& slot, uint16_t offset, uint32_t 
     }
     static constexpr char kOpCodes[] = {0, 0, 0, 'c', 'j', 'm', 'u', 'e'};
     slot.head.op_code = uint8_t(kOpCodes[int(slot.kind)]);
-    Code* codes[kAssignmentsMax + 1];
+    Code* codes[2 * kAssignmentsMax + 1];
     int n = 0;
     if (slot.has_condition) codes[n++] = &slot.condition;
-    for (int i = 0; i < slot.assignment_count; ++i) codes[n++] = &slot.assignments[i].code;
+    for (int i = 0; i < slot.assignment_count; ++i) {
+        codes[n++] = &slot.assignments[i].code;
+        if (slot.assignments[i].element) codes[n++] = &slot.assignments[i].index;
+    }
     for (int i = 0; i < n; ++i) {
-        codes[i]->evaluate = choose_evaluator(slot.code + codes[i]->start, codes[i]->count);
-        codes[i]->form = choose_form(slot.code + codes[i]->start, codes[i]->count);
+        Code& code = *codes[i];
+        const Instruction* ins = slot.code + code.start;
+        code.evaluate = choose_evaluator(ins, code.count);
+        code.form = choose_form(ins, code.count);
+        for (int k = 0; k < code.count; ++k) code.reads_elements = code.reads_elements || ins[k].op == Op::element;
     }
 }
 

@@ -163,6 +163,10 @@ bool element_cell(Interpreter& in, uint8_t variable, float index, uint16_t* cell
 }
 
 bool run_elements(Interpreter& in, const CompiledLine& line, const Code& code, float* value) {
+    if (!code.reads_elements) {
+        *value = run(in, line, code);
+        return true;
+    }
     bool ok = true;
     *value = run_stack(in, line, line.code + code.start, code.count, &ok);
     return ok;
