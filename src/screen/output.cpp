@@ -132,25 +132,24 @@ uint32_t put_plain_run(Interpreter& in, const uint8_t* text, uint32_t length) {
     const uint32_t room = column < s.window_right ? uint32_t(s.window_right - column) : 0;
     const uint32_t most = length < room ? length : room;
     uint32_t n = 0;
-    while (n < most && printable(text[n])) ++n;
-    if (n == 0) return 0;
-    if (column >= 0 && column + int(n) <= 256 && row_start + uint32_t(column) + n <= cell_count) {
+    if (column >= 0 && column + int(most) <= 256 && row_start + uint32_t(column) + most <= cell_count) {
         // All on the page, with no column past 255 (which the BIOS's byte
         // would wrap): one stretch of cells.
         uint8_t* cell = cells + 2 * (row_start + uint32_t(column));
-        for (uint32_t i = 0; i < n; ++i) {
-            cell[2 * i] = text[i];
-            cell[2 * i + 1] = attribute;
+        for (; n < most && printable(text[n]); ++n) {
+            cell[2 * n] = text[n];
+            cell[2 * n + 1] = attribute;
         }
     } else {
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint32_t at = row_start + uint8_t(column + int(i));
+        for (; n < most && printable(text[n]); ++n) {
+            const uint32_t at = row_start + uint8_t(column + int(n));
             if (at < cell_count) {
-                cells[2 * at] = text[i];
+                cells[2 * at] = text[n];
                 cells[2 * at + 1] = attribute;
             }
         }
     }
+    if (n == 0) return 0;
     s.cursor_column = int16_t(column + int(n));
     place_hardware_cursor(in);
     return n;
