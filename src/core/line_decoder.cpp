@@ -55,11 +55,7 @@ class Decoder {
         const int found = variable_named();
         if (found < 0 || in_.variable(found).var_kind != kNumeric) return false;
         *index = uint8_t(found);
-        for (int i = 0; i < out_.guard_count; ++i)
-            if (out_.guards[i] == *index) return true;
-        if (out_.guard_count >= kGuardsMax) return false;
-        out_.guards[out_.guard_count++] = *index;
-        return true;
+        return guard(out_.guards, out_.guard_count, kGuardsMax, *index);
     }
 
     // Whether a name here names an array (nothing is read).
@@ -134,10 +130,16 @@ class Decoder {
         const int found = variable_named();
         if (found < 0 || in_.variable(found).var_kind != kArray) return false;
         *index = uint8_t(found);
-        for (int i = 0; i < out_.array_guard_count; ++i)
-            if (out_.array_guards[i] == *index) return true;
-        if (out_.array_guard_count >= kArraysMax) return false;
-        out_.array_guards[out_.array_guard_count++] = *index;
+        return guard(out_.array_guards, out_.array_guard_count, kArraysMax, *index);
+    }
+
+    // Enters `index` among the `count` variables of `guards` (at most
+    // `most`) whose kind the line relies on; false when there is no room.
+    static bool guard(uint8_t* guards, uint8_t& count, int most, uint8_t index) {
+        for (int i = 0; i < count; ++i)
+            if (guards[i] == index) return true;
+        if (count >= most) return false;
+        guards[count++] = index;
         return true;
     }
 
@@ -158,11 +160,7 @@ class Decoder {
         }
         if (in_.variable(found).var_kind != kString) return false;
         *index = uint8_t(found);
-        for (int i = 0; i < out_.text_guard_count; ++i)
-            if (out_.text_guards[i] == *index) return true;
-        if (out_.text_guard_count >= kPiecesMax) return false;
-        out_.text_guards[out_.text_guard_count++] = *index;
-        return true;
+        return guard(out_.text_guards, out_.text_guard_count, kPiecesMax, *index);
     }
 
     // Whether the primary here is a text: a literal or a string variable.
