@@ -336,8 +336,11 @@ template <bool watched>
             state.scanned_to = scanned_to;
             if (!fits(in, *line, offset, state, value)) return stop(offset);
         }
-        if (line->kind >= Kind::use && !can_call_or_return(in, *line, state)) [[unlikely]]
-            return stop(offset);
+        if constexpr (watched) {
+            // Before the trace shows the line (an unwatched run finds out
+            // where the call or return is made, and leaves the line then).
+            if (line->kind >= Kind::use && !can_call_or_return(in, *line, state)) return stop(offset);
+        }
         if constexpr (watched) {
             if (in.counting_statements) {
                 if (last && in.max_statements && in.statements_run >= in.max_statements) {
@@ -380,53 +383,49 @@ template <bool watched>
                     trace_statement(in, line->text, line->line_length);
                 }
             }
-            switch (line->kind) {
-                case Kind::compute:
-                    if (line->assigns_text) {
-                        assign_text(in, *line, value);
-                        break;
-                    }
-                    if (line->has_elements) [[unlikely]] {
-                        if (!assign_with_elements(in, *line)) goto undo;
-                        break;
-                    }
+            // In the order of how often loops hold them (an if chain costs
+            // less here than a switch's table).
+            const Kind kind = line->kind;
+            if (kind == Kind::compute) {
+                if (line->assigns_text) {
+                    assign_text(in, *line, value);
+                } else if (line->has_elements) [[unlikely]] {
+                    if (!assign_with_elements(in, *line)) goto undo;
+                } else {
                     in.set_number_at(line->assignments[0].cell, run(in, *line, line->assignments[0].code));
                     for (int i = 1; i < line->assignment_count; ++i) {
                         const Assignment& a = line->assignments[i];
                         in.set_number_at(a.cell, run(in, *line, a.code));
                     }
-                    break;
-                case Kind::match:
-                    match(in, *line);
-                    break;
-                case Kind::end:
-                    next = return_from_call(in);
-                    following = line_at(in, *line, next, state);
-                    break;
-                case Kind::use:
+                }
+            } else if (kind == Kind::jump || kind == Kind::use) {
+                if (kind == Kind::use) {
+                    if (!can_call_or_return(in, *line, state)) goto undo;
                     call(in, next, scanned_to);
-                    [[fallthrough]];
-                case Kind::jump:
-                    in.machine.dos_key_ready();  // a break request ends the run here
-                    if (memory.generation() != state.generation) [[unlikely]] {
-                        state.generation = memory.generation();
-                        state.epoch = in.compiled->new_epoch();
-                    }
-                    next = jump_target(in, *line);
-                    following = line_at(in, *line, next, state);
-                    if (in.machine.pump_owed()) [[unlikely]]
-                        return stop(next);  // the statement loop gives the pump
-                    // A jump to a label line that is ready goes on past it
-                    // (it does nothing but mark the line as run).
-                    if (!watched && ready(*following, next, state) && bare_label(*following)) {
-                        last = following;
-                        if (next >= scanned_to) scanned_to = uint16_t(next + 1);
-                        next = following->next_line;
-                        following = following->successor;
-                    }
-                    break;
-                default:
-                    break;
+                }
+                in.machine.dos_key_ready();  // a break request ends the run here
+                if (memory.generation() != state.generation) [[unlikely]] {
+                    state.generation = memory.generation();
+                    state.epoch = in.compiled->new_epoch();
+                }
+                next = jump_target(in, *line);
+                following = line_at(in, *line, next, state);
+                if (in.machine.pump_owed()) [[unlikely]]
+                    return stop(next);  // the statement loop gives the pump
+                // A jump to a label line that is ready goes on past it (it
+                // does nothing but mark the line as run).
+                if (!watched && ready(*following, next, state) && bare_label(*following)) {
+                    last = following;
+                    if (next >= scanned_to) scanned_to = uint16_t(next + 1);
+                    next = following->next_line;
+                    following = following->successor;
+                }
+            } else if (kind == Kind::match) {
+                match(in, *line);
+            } else {  // Kind::end
+                if (!can_call_or_return(in, *line, state)) goto undo;
+                next = return_from_call(in);
+                following = line_at(in, *line, next, state);
             }
         }
     advance:
@@ -434,9 +433,9 @@ template <bool watched>
         line = following;
     }
 undo:
-    // An element outside its array, before the line did anything that the
-    // ordinary path does not do again: it runs the line afresh (and counts
-    // it) and reports the element.
+    // An element outside its array, a call with no room or a return that is
+    // not to this program, before the line did anything that the ordinary
+    // path does not do again: it runs the line afresh (and counts it).
     if constexpr (watched) {
         if (in.counting_statements) --in.statements_run;
     }
