@@ -26,9 +26,7 @@ replaced by the ones lectern gives (read them before committing).
 import argparse
 import re
 import struct
-import subprocess
 import sys
-import tempfile
 import zlib
 from dataclasses import dataclass
 from pathlib import Path
@@ -207,30 +205,18 @@ class GuideRunner(run_programs.Runner):
 
     def run_example(self, example):
         """(problems, rows of the screen lectern gave, PNG bytes or None)."""
-        test = self.as_test(example)
-        with tempfile.TemporaryDirectory(prefix="lectern-guide-") as tmp:
-            workdir, outdir = Path(tmp) / "run", Path(tmp) / "out"
-            workdir.mkdir()
-            outdir.mkdir()
-            env = self.environment(test)
-            self.lay_out(test, workdir, env)
-            problems = self.check(test, workdir, env)
-            command = self.command(test, outdir)
+        def screenshot(outdir):
+            return [f"--screenshot={outdir / 'screenshot.png'}"] if example.picture else []
+
+        def seen(checker, outdir):
             shot = outdir / "screenshot.png"
-            if example.picture:
-                command.insert(1, f"--screenshot={shot}")
-            try:
-                result = subprocess.run(command, cwd=workdir, env=env, input=self.stdin_bytes(test),
-                                        capture_output=True, timeout=run_programs.DEFAULT_TIMEOUT_S)
-            except subprocess.TimeoutExpired:
-                return ["timed out"], [], None
-            checker = run_programs.Checker(test, result, workdir, outdir)
-            problems += checker.problems()
-            rows = checker.screen() or []
-            picture = shot.read_bytes() if shot.exists() else None
-            if example.picture:
-                problems += self.compare_picture(example, picture)
-            return problems, rows, picture
+            return checker.screen() or [], shot.read_bytes() if shot.exists() else None
+
+        problems, result = self.run_with(self.as_test(example), screenshot, seen)
+        rows, picture = result or ([], None)
+        if example.picture and result:
+            problems += self.compare_picture(example, picture)
+        return problems, rows, picture
 
     def compare_picture(self, example, picture):
         if picture is None:

@@ -332,6 +332,12 @@ class Runner:
 
     def run(self, test):
         """Returns a list of problems; empty when the test passes."""
+        return self.run_with(test)[0]
+
+    def run_with(self, test, options=None, inspect=None):
+        """Runs `test` with options(outdir) added to lectern's options; returns
+        its problems and what inspect(checker, outdir) makes of the run before
+        its files go (None when it timed out or there is no inspect)."""
         with tempfile.TemporaryDirectory(prefix="lectern-") as tmp:
             workdir, outdir = Path(tmp) / "run", Path(tmp) / "out"
             workdir.mkdir()
@@ -339,14 +345,18 @@ class Runner:
             env = self.environment(test)
             self.lay_out(test, workdir, env)
             problems = self.check(test, workdir, env)
+            command = self.command(test, outdir)
+            if options:
+                command[1:1] = options(outdir)
             timeout = float(test.last("timeout").value) if test.last("timeout") else DEFAULT_TIMEOUT_S
             try:
-                result = subprocess.run(self.command(test, outdir), cwd=workdir, env=env,
+                result = subprocess.run(command, cwd=workdir, env=env,
                                         input=self.stdin_bytes(test), capture_output=True,
                                         timeout=timeout, preexec_fn=self.limits(test))
             except subprocess.TimeoutExpired:
-                return [f"timed out after {timeout:g} s"]
-            return problems + Checker(test, result, workdir, outdir).problems()
+                return [f"timed out after {timeout:g} s"], None
+            checker = Checker(test, result, workdir, outdir)
+            return problems + checker.problems(), inspect(checker, outdir) if inspect else None
 
 
 class Checker:
