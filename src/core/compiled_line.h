@@ -158,6 +158,9 @@ Form choose_form(const Instruction* code, int count);
 // evaluators' operators do (float results, 1 or 0 for a relation).
 inline float run(Interpreter& in, const CompiledLine& line, const Code& code) {
     const Instruction* ins = line.code + code.start;
+    // The counter and the loop's test first, without the switch's table.
+    if (code.form == Form::variable_add) return in.number_at(ins[0].cell) + ins[1].value;
+    if (code.form == Form::variable_lt) return in.number_at(ins[0].cell) < ins[1].value;
     switch (code.form) {
         case Form::variable_add: return in.number_at(ins[0].cell) + ins[1].value;
         case Form::variable_sub: return in.number_at(ins[0].cell) - ins[1].value;

@@ -11,6 +11,7 @@
 // pointers restored, as a BIOS that checks its data does.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "platform/memory.h"
 
@@ -23,7 +24,10 @@ class Keyboard {
     bool push(uint16_t key_word);  // false when the buffer is full
     bool empty() {
         const uint8_t* head = memory_.at(0x40) + 0x1A;  // head word, then the tail word
-        if (head[0] == head[2] && head[1] == head[3]) return true;
+        uint16_t head_word, tail_word;
+        std::memcpy(&head_word, head, 2);
+        std::memcpy(&tail_word, head + 2, 2);
+        if (head_word == tail_word) return true;
         return !keep_ring_sound();
     }
     uint16_t peek();  // key word at the head; buffer must not be empty
