@@ -111,11 +111,13 @@ bool look_up_target(Interpreter& in, CompiledLine& line) {
 // may move (the host's pump can write the BIOS data area). `epoch` names
 // this stretch of the run: a line that passed every check of fits in it is
 // stamped with it, and runs on a single comparison until the next stretch.
+// `room` is how many statements the statement budget still allows.
 struct RunState {
     uint16_t segment, length;
     uint16_t scanned_to;
     uint64_t generation, ordinary_turns;
     uint64_t epoch;
+    uint64_t room;
 };
 
 // The value a text assignment is about to store (make_text).
@@ -238,6 +240,7 @@ struct Progress {
     const CompiledLine* headed = nullptr;  // a statement whose head is not yet in.head
     bool statement_ran = false;            // other than a bare label line
     bool evaluated = false;                // past the modifiers: the temporaries are reset
+    bool near_budget = false;              // stopped for the watched run to go on
 };
 
 // The statement loop's state as the ordinary path leaves it after the last
@@ -311,9 +314,13 @@ uint16_t return_from_call(Interpreter& in) {
 // A line holding only a label, which a run passes over.
 inline bool bare_label(const CompiledLine& line) { return line.kind == Kind::nothing && !line.marks_label_line; }
 
-// Runs lines from `offset` on while they are ready or fit; returns where the
-// run stopped. `watched` is for runs under the statement budget, the pace or
-// the trace, which look at every line; other runs leave those looks out.
+// Runs lines from `offset` on while they are ready or fit, going on from
+// `progress`; returns where the run stopped. A watched run looks at every
+// line: the trace, the pace and the statement budget's last stretch. An
+// unwatched run counts its lines and adds them up when it stops; it stops
+// for the watched run to go on (near_budget) when the budget's end could
+// come before its next jump (between jumps, no more lines run than the
+// program text has bytes).
 template <bool watched>
 [[gnu::always_inline]] inline uint16_t run_lines(Interpreter& in, RunState& state, uint16_t offset,
                                                  Progress& progress) {
@@ -321,14 +328,21 @@ template <bool watched>
     TextValue value;
     CompiledLine* line = in.compiled->slot(state.segment, offset);
     // Kept here rather than in `progress` so that they stay in registers.
-    const CompiledLine* last = nullptr;
+    const CompiledLine* last = progress.last;
     const CompiledLine* previous = nullptr;  // the line before: should `last` be left to the ordinary path midway
-    const CompiledLine* headed = nullptr;
-    bool statement_ran = false, evaluated = false;
+    const CompiledLine* headed = progress.headed;
+    bool statement_ran = progress.statement_ran, evaluated = progress.evaluated;
     uint16_t scanned_to = state.scanned_to;
+    uint64_t counted = 0;  // lines an unwatched run has run
     const auto stop = [&](uint16_t at) {
-        progress = {last, headed, statement_ran, evaluated};
+        progress = {last, headed, statement_ran, evaluated, false};
         state.scanned_to = scanned_to;
+        if (!watched && in.counting_statements) in.statements_run += counted;
+        return at;
+    };
+    const auto hand_over = [&](uint16_t at) {
+        stop(at);
+        progress.near_budget = true;
         return at;
     };
     for (;;) {
@@ -353,6 +367,7 @@ template <bool watched>
                 count_statement(in);
             }
         }
+        if constexpr (!watched) ++counted;
         previous = last;
         last = line;
         if (offset >= scanned_to) scanned_to = uint16_t(offset + 1);
@@ -414,11 +429,16 @@ template <bool watched>
                     return stop(next);  // the statement loop gives the pump
                 // A jump to a label line that is ready goes on past it (it
                 // does nothing but mark the line as run).
-                if (!watched && ready(*following, next, state) && bare_label(*following)) {
-                    last = following;
-                    if (next >= scanned_to) scanned_to = uint16_t(next + 1);
-                    next = following->next_line;
-                    following = following->successor;
+                if constexpr (!watched) {
+                    if (ready(*following, next, state) && bare_label(*following)) {
+                        ++counted;
+                        last = following;
+                        if (next >= scanned_to) scanned_to = uint16_t(next + 1);
+                        next = following->next_line;
+                        following = following->successor;
+                    }
+                    if (counted + state.length >= state.room) [[unlikely]]
+                        return hand_over(next);
                 }
             } else if (kind == Kind::match) {
                 match(in, *line);
@@ -426,6 +446,10 @@ template <bool watched>
                 if (!can_call_or_return(in, *line, state)) goto undo;
                 next = return_from_call(in);
                 following = line_at(in, *line, next, state);
+                if constexpr (!watched) {
+                    if (counted + state.length >= state.room) [[unlikely]]
+                        return hand_over(next);
+                }
             }
         }
     advance:
@@ -438,6 +462,8 @@ undo:
     // path does not do again: it runs the line afresh (and counts it).
     if constexpr (watched) {
         if (in.counting_statements) --in.statements_run;
+    } else {
+        --counted;
     }
     last = previous;
     return stop(offset);
@@ -453,13 +479,21 @@ undo:
     if (in.search_mode != SearchMode::none || in.skip_to_problem || in.skip_to_match) return;
     const uint16_t start = in.next_line;
     if (start >= in.program_length) return;
-    RunState state{in.program_segment,  in.program_length,   in.scanned_to,
-                   in.machine.memory.generation(), in.ordinary_turns, in.compiled->new_epoch()};
+    uint64_t room = ~uint64_t(0);
+    if (in.max_statements) room = in.statements_run < in.max_statements ? in.max_statements - in.statements_run : 0;
+    RunState state{in.program_segment, in.program_length, in.scanned_to, in.machine.memory.generation(),
+                   in.ordinary_turns,  in.compiled->new_epoch(), room};
     const PumpsHeld held(in.machine);
     Progress progress;
-    const bool watched = in.counting_statements || in.trace != nullptr;
-    const uint16_t offset = watched ? run_lines<true>(in, state, start, progress)
-                                    : run_lines<false>(in, state, start, progress);
+    // The unwatched run takes all it can, so that a run under a budget (as
+    // the tests and the fuzz target run) runs the lines as any other does.
+    uint16_t offset = start;
+    bool watched = in.trace != nullptr || in.statements_per_second != 0 || room <= state.length;
+    if (!watched) {
+        offset = run_lines<false>(in, state, offset, progress);
+        watched = progress.near_budget;
+    }
+    if (watched) offset = run_lines<true>(in, state, offset, progress);
     if (!progress.last) return;
     in.scanned_to = state.scanned_to;
     settle(in, progress, offset);
