@@ -1,6 +1,7 @@
 // One line of the decoded-line cache (core/compiled_lines.h): what the
-// decoder makes of a C: or J: line of numbers and plain texts, or of a line
-// holding only a label, and the evaluators that run its expressions.
+// decoder makes of a C:, J:, U:, E: or M: line of numbers, array elements
+// and plain texts, or of a line holding only a label, and the evaluators
+// that run its expressions.
 #pragma once
 #include <cstdint>
 

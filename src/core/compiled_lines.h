@@ -1,9 +1,9 @@
 // A cache of decoded lines for the statement loop's hot path. The loop
 // re-reads every line from the program text, as the language requires; for
-// the short numeric C: and J: lines that make up most loops, this cache keeps
-// the decoded form next to a copy of the line's bytes. A cached line runs
-// only while the program text still holds exactly those bytes and every
-// variable it names is still a plain number; anything else takes the
+// the short C:, J:, U:, E: and M: lines that make up most loops, this cache
+// keeps the decoded form next to a copy of the line's bytes. A cached line
+// runs only while the program text still holds exactly those bytes and every
+// variable it names is still of the kind it was; anything else takes the
 // ordinary path, which stays the single source of the language's behaviour.
 // Without the cache (in.compiled reset to null) every line takes that path;
 // the fuzz target compares the two.

@@ -1,5 +1,6 @@
-// Decodes the lines the cache runs: C: and J: lines of numbers and plain
-// texts, and lines that hold only a label.
+// Decodes the lines the cache runs: C:, J: and U: lines of numbers, array
+// elements and plain texts, plain E:, M: of plain alternatives, and lines
+// that hold only a label.
 #include <cstring>
 
 #include "core/compiled_line.h"
@@ -16,7 +17,8 @@ inline bool is_letter(uint8_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'
 inline uint8_t lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? uint8_t(c | 0x20) : c; }
 
 // Decodes the subset of expressions the cache runs: numbers, plain numeric
-// variables and the numeric operators, mirroring the evaluator's grammar so
+// variables, array elements, texts and the operators, mirroring the
+// evaluator's grammar so
 // that a line decodes here only when the evaluator reads it the same way.
 class Decoder {
   public:
