@@ -18,8 +18,8 @@ inline uint8_t lower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? uint8_t(c | 0x
 
 // Decodes the subset of expressions the cache runs: numbers, plain numeric
 // variables, array elements, texts and the operators, mirroring the
-// evaluator's grammar so
-// that a line decodes here only when the evaluator reads it the same way.
+// evaluator's grammar so that a line decodes here only when the evaluator
+// reads it the same way.
 class Decoder {
   public:
     Decoder(Interpreter& in, CompiledLine& out, const uint8_t* p) : in_(in), out_(out), p_(p) {}
