@@ -163,12 +163,12 @@ inline float run(Interpreter& in, const CompiledLine& line, const Code& code) {
     if (code.form == Form::variable_add) return in.number_at(ins[0].cell) + ins[1].value;
     if (code.form == Form::variable_lt) return in.number_at(ins[0].cell) < ins[1].value;
     switch (code.form) {
-        case Form::variable_add: return in.number_at(ins[0].cell) + ins[1].value;
         case Form::variable_sub: return in.number_at(ins[0].cell) - ins[1].value;
-        case Form::variable_lt: return in.number_at(ins[0].cell) < ins[1].value;
         case Form::variable_le: return in.number_at(ins[0].cell) <= ins[1].value;
         case Form::variable_gt: return in.number_at(ins[0].cell) > ins[1].value;
         case Form::variable_ge: return in.number_at(ins[0].cell) >= ins[1].value;
+        case Form::variable_add:  // above
+        case Form::variable_lt:
         case Form::call: break;
     }
     return code.evaluate(in, line, ins, code.count);
