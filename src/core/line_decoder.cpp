@@ -112,10 +112,7 @@ class Decoder {
             p_ += 2;
             found = 1;
         } else if (*p_ == 0xFA) {
-            found = p_[1] - 32;
-            p_ += 2;
-            while (*p_ == 0xFB) ++p_;
-            if (found < 2 || found >= in_.variable_next) return -1;
+            found = marker_reference();
         } else if (is_letter(*p_) && !is_letter(p_[1]) && !is_digit(p_[1]) && p_[1] != '$') {
             char name[7] = {char(lower(*p_)), 0, 0, 0, 0, 0, 0};
             found = in_.variable_index.find(VariableIndex::key(name));
@@ -126,6 +123,16 @@ class Decoder {
             return -1;
         }
         return found;
+    }
+
+    // A reference written over a variable's name (0xFA, its number, 0xFB
+    // filling the rest of the name), read past: the variable of one of the
+    // program's own (not %a or %b), or -1.
+    int marker_reference() {
+        const int found = p_[1] - 32;
+        p_ += 2;
+        while (*p_ == 0xFB) ++p_;
+        return found < 2 || found >= in_.variable_next ? -1 : found;
     }
 
     bool array_named(uint8_t* index) {
@@ -153,10 +160,8 @@ class Decoder {
             p_ += 2;
             found = 0;
         } else if (*p_ == 0xFA) {
-            found = p_[1] - 32;
-            p_ += 2;
-            while (*p_ == 0xFB) ++p_;
-            if (found < 2 || found >= in_.variable_next) return false;
+            found = marker_reference();
+            if (found < 0) return false;
         } else {
             return false;
         }
