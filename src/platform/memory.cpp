@@ -4,7 +4,7 @@ namespace lectern {
 
 // Zeroed by the system (platform/zeroed_block.h): clearing 1 MiB by hand
 // cost a headless start a third of its time.
-Memory::Memory() : block_(kMemorySize + kMemorySlack), bytes_(block_.data()) {}
+Memory::Memory() : bytes_(kMemorySize + kMemorySlack) {}
 
 void Memory::read_block(uint16_t segment, uint16_t offset, uint8_t* dest, uint32_t count) const {
     uint32_t address = linear(segment, offset);

@@ -57,7 +57,7 @@ class Memory {
         if (window_.read && address >= window_.first && address <= window_.last) return window_.read(address);
         if (address - watch_.first < watch_.count) [[unlikely]]
             watch_.before_read();
-        return bytes_[address];
+        return bytes_.data()[address];
     }
     void write_linear(uint32_t address, uint8_t value) {
         ++generation_;
@@ -66,7 +66,7 @@ class Memory {
             window_.write(address, value);
             return;
         }
-        bytes_[address] = value;
+        bytes_.data()[address] = value;
     }
 
     // Copies that go through the device window byte by byte.
@@ -75,9 +75,9 @@ class Memory {
 
     // Direct access for RAM regions (program blocks, the data segment, the
     // BIOS data area, B800). Never use it for the device window.
-    uint8_t* at(uint16_t segment) { return bytes_ + (uint32_t(segment) << 4); }
-    const uint8_t* at(uint16_t segment) const { return bytes_ + (uint32_t(segment) << 4); }
-    uint8_t* raw() { return bytes_; }
+    uint8_t* at(uint16_t segment) { return bytes_.data() + (uint32_t(segment) << 4); }
+    const uint8_t* at(uint16_t segment) const { return bytes_.data() + (uint32_t(segment) << 4); }
+    uint8_t* raw() { return bytes_.data(); }
 
     void set_window(MemoryWindow window) { window_ = std::move(window); }
     void set_read_watch(ReadWatch watch) { watch_ = std::move(watch); }
@@ -88,8 +88,7 @@ class Memory {
     uint64_t generation() const { return generation_; }
 
   private:
-    ZeroedBlock<uint8_t> block_;
-    uint8_t* bytes_;
+    ZeroedBlock<uint8_t> bytes_;
     MemoryWindow window_;
     ReadWatch watch_;
     uint64_t generation_ = 0;
