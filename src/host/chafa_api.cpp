@@ -1,9 +1,6 @@
 #include "host/chafa_api.h"
 
-#include <dlfcn.h>
-
-#include <initializer_list>
-
+#include "host/shared_library.h"
 #include "host/terminal_image.h"
 
 namespace lectern {
@@ -11,22 +8,15 @@ namespace lectern {
 namespace {
 
 const ChafaApi* open_chafa() {
-    void* library = nullptr;
-    for (const char* name : {"libchafa.so.0", "libchafa.so"}) {
-        library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-        if (library != nullptr) break;
-    }
+    void* library = open_library({"libchafa.so.0", "libchafa.so"});
     if (library == nullptr) return nullptr;
     static ChafaApi api;
     bool complete = true;
-#define LECTERN_CHAFA_LOOKUP(name)                                                   \
-    api.name = reinterpret_cast<decltype(api.name)>(dlsym(library, "chafa_" #name)); \
-    complete = complete && api.name != nullptr;
+#define LECTERN_CHAFA_LOOKUP(name) complete = look_up(library, "chafa_" #name, api.name) && complete;
     LECTERN_CHAFA_FUNCTIONS(LECTERN_CHAFA_LOOKUP)
 #undef LECTERN_CHAFA_LOOKUP
     // A handle's lookups reach the libraries it depends on: GLib here.
-    api.string_free = reinterpret_cast<decltype(api.string_free)>(dlsym(library, "g_string_free"));
-    complete = complete && api.string_free != nullptr;
+    complete = look_up(library, "g_string_free", api.string_free) && complete;
     if (complete) return &api;
     dlclose(library);
     return nullptr;

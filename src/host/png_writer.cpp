@@ -11,7 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
+
+#include "host/shared_library.h"
 
 namespace lectern {
 
@@ -23,17 +24,12 @@ struct PngApi {
 };
 
 const PngApi* open_png() {
-    void* library = nullptr;
-    for (const char* name : {"libpng16.so.16", "libpng16.so", "libpng.so"}) {
-        library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-        if (library != nullptr) break;
-    }
+    void* library = open_library({"libpng16.so.16", "libpng16.so", "libpng.so"});
     if (library == nullptr) return nullptr;
     static PngApi api;
-    api.image_write_to_file =
-        reinterpret_cast<decltype(api.image_write_to_file)>(dlsym(library, "png_image_write_to_file"));
-    api.image_free = reinterpret_cast<decltype(api.image_free)>(dlsym(library, "png_image_free"));
-    if (api.image_write_to_file != nullptr && api.image_free != nullptr) return &api;
+    if (look_up(library, "png_image_write_to_file", api.image_write_to_file) &&
+        look_up(library, "png_image_free", api.image_free))
+        return &api;
     dlclose(library);
     return nullptr;
 }

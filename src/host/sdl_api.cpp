@@ -1,26 +1,18 @@
 #include "host/sdl_api.h"
 #if LECTERN_HAVE_SDL2
 
-#include <dlfcn.h>
-
-#include <initializer_list>
+#include "host/shared_library.h"
 
 namespace lectern {
 
 namespace {
 
 const SdlApi* open_sdl() {
-    void* library = nullptr;
-    for (const char* name : {"libSDL2-2.0.so.0", "libSDL2.so"}) {
-        library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-        if (library != nullptr) break;
-    }
+    void* library = open_library({"libSDL2-2.0.so.0", "libSDL2.so"});
     if (library == nullptr) return nullptr;
     static SdlApi api;
     bool complete = true;
-#define LECTERN_SDL_LOOKUP(name)                                                          \
-    api.name = reinterpret_cast<decltype(api.name)>(dlsym(library, "SDL_" #name)); \
-    complete = complete && api.name != nullptr;
+#define LECTERN_SDL_LOOKUP(name) complete = look_up(library, "SDL_" #name, api.name) && complete;
     LECTERN_SDL_FUNCTIONS(LECTERN_SDL_LOOKUP)
 #undef LECTERN_SDL_LOOKUP
     return complete ? &api : nullptr;
