@@ -334,8 +334,11 @@ template <bool watched>
     bool statement_ran = progress.statement_ran, evaluated = progress.evaluated;
     uint16_t scanned_to = state.scanned_to;
     uint64_t counted = 0;  // lines an unwatched run has run
+    // What the interpreter's state must show when the trace or the budget's
+    // end looks at it, or when the run stops.
+    const auto save = [&] { progress = {last, headed, statement_ran, evaluated, false}; };
     const auto stop = [&](uint16_t at) {
-        progress = {last, headed, statement_ran, evaluated, false};
+        save();
         state.scanned_to = scanned_to;
         if (!watched && in.counting_statements) in.statements_run += counted;
         return at;
@@ -354,11 +357,9 @@ template <bool watched>
             // Before the trace shows the line (an unwatched run finds out
             // where the call or return is made, and leaves the line then).
             if (line->kind >= Kind::use && !can_call_or_return(in, *line, state)) return stop(offset);
-        }
-        if constexpr (watched) {
             if (in.counting_statements) {
                 if (last && in.max_statements && in.statements_run >= in.max_statements) {
-                    progress = {last, headed, statement_ran, evaluated};
+                    save();
                     in.scanned_to = scanned_to;
                     settle(in, progress, offset);
                     headed = nullptr;
@@ -392,7 +393,7 @@ template <bool watched>
             }
             if constexpr (watched) {
                 if (in.trace) {
-                    progress = {last, headed, statement_ran, evaluated};
+                    save();
                     settle(in, progress, next);
                     headed = nullptr;
                     trace_statement(in, line->text, line->line_length);
@@ -415,7 +416,7 @@ template <bool watched>
                 }
             } else if (kind == Kind::jump || kind == Kind::use) {
                 if (kind == Kind::use) {
-                    if (!can_call_or_return(in, *line, state)) goto undo;
+                    if (!watched && !can_call_or_return(in, *line, state)) goto undo;
                     call(in, next, scanned_to);
                 }
                 in.machine.dos_key_ready();  // a break request ends the run here
@@ -443,7 +444,7 @@ template <bool watched>
             } else if (kind == Kind::match) {
                 match(in, *line);
             } else {  // Kind::end
-                if (!can_call_or_return(in, *line, state)) goto undo;
+                if (!watched && !can_call_or_return(in, *line, state)) goto undo;
                 next = return_from_call(in);
                 following = line_at(in, *line, next, state);
                 if constexpr (!watched) {
